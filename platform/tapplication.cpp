@@ -1,0 +1,63 @@
+#include "tapplication.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+
+#include <exception>
+
+TApplicationStartup::TApplicationStartup(char *programName)
+    : argv_ { programName, nullptr }
+{
+    // Keeps whole device pixels up to 192 dpi; the form adapts its design
+    // sizes to the screen's density itself.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+}
+
+TApplication::TApplication(char *programName)
+    : TApplicationStartup(programName)
+    , QApplication(argc_, argv_)
+{ }
+
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize()
+{
+    setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
+}
+
+int TApplication::Run()
+{
+    if (mainForm_)
+        mainForm_->show();
+    return exec();
+}
+
+QString TApplication::Title() const
+{
+    return TitleOf(applicationFilePath());
+}
+
+QString TApplication::TitleOf(const QString &executablePath)
+{
+    const QString name = QFileInfo(executablePath).fileName().section(u'.', 0, 0);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &failure) {
+        ShowException(QString::fromLocal8Bit(failure.what()));
+    } catch (...) {
+        ShowException(QStringLiteral("Unbekannter Fehler."));
+    }
+    return false;
+}
+
+void TApplication::ShowException(const QString &message)
+{
+    QMessageBox::critical(activeWindow(), Title(), message);
+}

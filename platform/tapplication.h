@@ -1,0 +1,59 @@
+#pragma once
+
+// The application object: it creates the forms, runs the event loop until the
+// main form (the first one created) is closed, and guards every event. A
+// failure that escapes a handler is shown in an error box captioned with the
+// application's title, and the loop goes on with the next event.
+//
+// The program takes nothing from its command line: Qt is handed the program's
+// own name alone, so no argument can change what it does.
+
+#include "tform.h"
+
+#include <QApplication>
+
+#include <memory>
+#include <vector>
+
+// Work that has to happen before Qt's application object exists.
+class TApplicationStartup
+{
+protected:
+    explicit TApplicationStartup(char *programName);
+
+    int argc_ = 1;
+    char *argv_[2];
+};
+
+class TApplication : private TApplicationStartup, public QApplication
+{
+public:
+    explicit TApplication(char *programName);
+    ~TApplication() override;
+
+    void Initialize();
+
+    template<typename Form> void CreateForm(Form *&reference)
+    {
+        auto form = TForm::Create<Form>();
+        reference = form.get();
+        if (!mainForm_)
+            mainForm_ = reference;
+        forms_.push_back(std::move(form));
+    }
+
+    int Run();
+
+    // The executable's name up to its first full stop, lower case after the
+    // first letter.
+    QString Title() const;
+    static QString TitleOf(const QString &executablePath);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    void ShowException(const QString &message);
+
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm *mainForm_ = nullptr;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+// A push button with a kind. The kind gives the button a stock picture, shown
+// left of the caption and greyed while the button is disabled, and some
+// behaviour: bkOK makes it the form's default button, bkClose gives it the
+// caption "&Schließen" when it has none of its own and makes a click close its
+// window. Every other click is announced as OnClick.
+
+#include <QPushButton>
+
+class TBitBtn : public QPushButton
+{
+    Q_OBJECT
+    Q_PROPERTY(Kind kind READ kind WRITE setKind)
+
+public:
+    enum Kind { bkCustom, bkOK, bkRetry, bkHelp, bkClose };
+    Q_ENUM(Kind)
+
+    explicit TBitBtn(QWidget *parent = nullptr);
+
+    Kind kind() const { return kind_; }
+    void setKind(Kind kind);
+
+signals:
+    void OnClick();
+
+private:
+    void handleClick();
+
+    Kind kind_ = bkCustom;
+};

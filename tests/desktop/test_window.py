@@ -1,0 +1,126 @@
+"""The built program in a real window under Xvfb and openbox, worked with the
+mouse and the keyboard as a user works it, and ended every way a user ends it."""
+
+import os
+import unittest
+
+from xsession import TITLE, XSession, wait_for
+
+PROGRAM = os.environ["KALVERO_PROGRAM"]
+DESIGN_DPI = 120
+
+# Centres of the buttons in the window's design, in pixels at 120 dpi.
+ERZEUGEN = (268, 143)
+SORTIEREN = (268, 183)
+INFORMATION = (268, 250)
+SCHLIESSEN = (268, 290)
+
+
+class WindowSession(unittest.TestCase):
+    dpi = DESIGN_DPI
+
+    def setUp(self):
+        self.session = XSession(dpi=self.dpi)
+        self.addCleanup(self.session.close)
+        self.process, self.window = self.session.start(PROGRAM)
+        self.session.wait_for_focus(self.window)
+
+    def at_screen(self, design):
+        return tuple(round(value * self.dpi / DESIGN_DPI) for value in design)
+
+    def click(self, design_point):
+        self.session.click(self.window, *self.at_screen(design_point))
+
+    def assert_ends_with_success(self):
+        self.assertEqual(self.session.wait_for_exit(self.process), 0,
+                         self.process.stdout.read())
+
+    def assert_still_running(self):
+        # A round trip through the program's own window proves that it is
+        # still there to answer.
+        self.assertIsNone(self.process.poll())
+        self.assertEqual(self.session.windows(TITLE, self.process.pid), [self.window])
+
+    def open_and_dismiss_information(self, dismiss):
+        message = self.session.wait_for_window("Informationen", pid=self.process.pid)
+        self.session.wait_for_focus(message)
+        dismiss(message)
+        self.session.wait_until_gone("Informationen")
+        self.session.wait_for_focus(self.window)
+
+
+class Placement(WindowSession):
+    def test_window_is_centred_and_sized_for_the_screen(self):
+        screen_x, screen_y = self.session.width / 2, self.session.height / 2
+
+        def centred():
+            x, y, width, height = self.session.frame_geometry(self.window)
+            return (self.session.frame_extents(self.window) is not None
+                    and abs(x + width / 2 - screen_x) <= 1
+                    and abs(y + height / 2 - screen_y) <= 1)
+
+        wait_for(centred, "the window to be centred", timeout=5)
+        self.assertEqual(self.session.client_geometry(self.window)[2:],
+                         self.at_screen((338, 321)))
+
+
+class PlacementAt96Dpi(Placement):
+    dpi = 96
+
+
+class Closing(WindowSession):
+    def test_close_button(self):
+        self.click(SCHLIESSEN)
+        self.assert_ends_with_success()
+
+    def test_alt_f4(self):
+        self.session.key("alt+F4")
+        self.assert_ends_with_success()
+
+    def test_window_manager_close(self):
+        self.session.run("wmctrl", "-i", "-c", self.window)
+        self.assert_ends_with_success()
+
+    def test_alt_s_while_sortieren_is_greyed(self):
+        self.session.key("alt+s")
+        self.assert_ends_with_success()
+
+    def test_alt_f4_after_a_whole_round(self):
+        self.session.key("Return", "alt+s")
+        self.assert_still_running()
+        self.session.key("alt+F4")
+        self.assert_ends_with_success()
+
+
+class WholeSessions(WindowSession):
+    def test_by_keyboard_alone(self):
+        self.session.key("Return")          # Erzeugen, the default button
+        self.session.key("alt+s")           # Sortieren
+        self.assert_still_running()
+        self.session.key("alt+i")
+        self.open_and_dismiss_information(lambda message: self.session.key("Escape"))
+        self.session.key("alt+e")
+        self.session.key("alt+s")           # Sortieren again, for the new series
+        self.assert_still_running()
+        self.session.key("alt+s")           # Schließen, now that Sortieren is greyed
+        self.assert_ends_with_success()
+
+    def test_by_mouse_alone(self):
+        self.click(ERZEUGEN)
+        self.click(SORTIEREN)
+        self.click(SORTIEREN)               # greyed again: nothing happens
+        self.click(INFORMATION)
+
+        def click_ok(message):
+            _, _, width, height = self.session.client_geometry(message)
+            self.session.click(message, width // 2, height - round(28 * self.dpi / 120))
+
+        self.open_and_dismiss_information(click_ok)
+        self.click(ERZEUGEN)
+        self.assert_still_running()
+        self.click(SCHLIESSEN)
+        self.assert_ends_with_success()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,100 @@
+#include "window.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QtTest>
+
+bool Window::open()
+{
+    form = TForm::Create<TForm1>();
+    lblUnsortiert = form->findChild<QLabel *>("LblUnsortiert");
+    lblSortiert = form->findChild<QLabel *>("LblSortiert");
+    pnlUeberschrift = form->findChild<QLabel *>("PnlUeberschrift");
+    lstBoxUnsortiert = form->findChild<QListWidget *>("LstBoxUnsortiert");
+    lstBoxSortiert = form->findChild<QListWidget *>("LstBoxSortiert");
+    bitBtnErzeugen = form->findChild<TBitBtn *>("BitBtnErzeugen");
+    bitBtnBubbleSort = form->findChild<TBitBtn *>("BitBtnBubbleSort");
+    bitBtnInformation = form->findChild<TBitBtn *>("BitBtnInformation");
+    bitBtnSchliessen = form->findChild<TBitBtn *>("BitBtnSchliessen");
+    const QObject *controls[]
+        = { lblUnsortiert,  lblSortiert,      pnlUeberschrift,   lstBoxUnsortiert, lstBoxSortiert,
+            bitBtnErzeugen, bitBtnBubbleSort, bitBtnInformation, bitBtnSchliessen };
+    for (const QObject *control : controls) {
+        if (!control)
+            return false;
+    }
+    form->show();
+    return QTest::qWaitForWindowActive(form.get());
+}
+
+TBitBtn *Window::button(const QString &name) const
+{
+    return form->findChild<TBitBtn *>(name);
+}
+
+QList<TBitBtn *> Window::buttons() const
+{
+    return { bitBtnErzeugen, bitBtnBubbleSort, bitBtnInformation, bitBtnSchliessen };
+}
+
+QStringList Window::texts(const QListWidget *list)
+{
+    QStringList result;
+    for (int row = 0; row < list->count(); ++row)
+        result.append(list->item(row)->text());
+    return result;
+}
+
+void Window::type(Qt::Key key, Qt::KeyboardModifiers modifiers) const
+{
+    QWidget *target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : form.get(), key, modifiers);
+}
+
+void Window::click(QWidget *control) const
+{
+    QTest::mouseClick(control, Qt::LeftButton);
+}
+
+MessageAnswerer::MessageAnswerer(Answer answer, std::function<void()> whileOpen)
+    : answer_(answer)
+    , whileOpen_(std::move(whileOpen))
+{
+    timer_.setInterval(5);
+    timer_.callOnTimeout(this, &MessageAnswerer::look);
+    timer_.start();
+}
+
+void MessageAnswerer::look()
+{
+    QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible())
+        return;
+    Seen what;
+    what.title = box->windowTitle();
+    what.text = box->text();
+    what.icon = box->icon();
+    for (QAbstractButton *button : box->buttons())
+        what.buttons.append(button->text());
+    what.defaultAndEscapeAreOne
+        = box->defaultButton() && box->defaultButton() == box->escapeButton();
+    if (whileOpen_)
+        whileOpen_();
+    seen.append(what);
+
+    switch (answer_) {
+    case PressEnter:
+        QTest::keyClick(box, Qt::Key_Return);
+        break;
+    case PressEsc:
+        QTest::keyClick(box, Qt::Key_Escape);
+        break;
+    case ClickOk:
+        if (!box->buttons().isEmpty())
+            QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);
+        break;
+    case CloseBox:
+        box->close();
+        break;
+    }
+}

@@ -13,7 +13,7 @@ ScreenCentring::ScreenCentring(QWidget *window)
 
 bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == window_ && !settled_) {
+    if (watched == window_) {
         switch (event->type()) {
         case QEvent::Show:
             shown_ = true;
@@ -38,7 +38,6 @@ void ScreenCentring::centre()
     const QRect screen = window_->screen()->geometry();
     const QRect frame = window_->frameGeometry();
     placedFrame_ = frame.size();
-    settled_ = frame.size() != window_->size();
     window_->move(screen.x() + (screen.width() - frame.width()) / 2,
                   screen.y() + (screen.height() - frame.height()) / 2);
 }

@@ -24,6 +24,10 @@ TApplication::~TApplication() = default;
 
 void TApplication::Initialize()
 {
+    // The application id names the window class, so that the desktop finds
+    // the program's entry and icon for its window.
+    setApplicationName(QStringLiteral(KALVERO_APP_ID));
+    setDesktopFileName(QStringLiteral(KALVERO_APP_ID));
     setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
 }
 

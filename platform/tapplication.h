@@ -31,6 +31,7 @@ public:
     explicit TApplication(char *programName);
     ~TApplication() override;
 
+    // Gives the application its name on the desktop and its icon.
     void Initialize();
 
     template<typename Form> void CreateForm(Form *&reference)

@@ -57,10 +57,15 @@ void Window::click(QWidget *control) const
 }
 
 MessageAnswerer::MessageAnswerer(Answer answer, std::function<void()> whileOpen)
-    : answer_(answer)
-    , whileOpen_(std::move(whileOpen))
+    : MessageAnswerer([answer] { return answer; })
 {
-    timer_.setInterval(5);
+    whileOpen_ = std::move(whileOpen);
+}
+
+MessageAnswerer::MessageAnswerer(std::function<Answer()> chooseAnswer)
+    : chooseAnswer_(std::move(chooseAnswer))
+{
+    timer_.setInterval(0);
     timer_.callOnTimeout(this, &MessageAnswerer::look);
     timer_.start();
 }
@@ -82,7 +87,7 @@ void MessageAnswerer::look()
         whileOpen_();
     seen.append(what);
 
-    switch (answer_) {
+    switch (chooseAnswer_()) {
     case PressEnter:
         QTest::keyClick(box, Qt::Key_Return);
         break;

@@ -61,13 +61,15 @@ public:
     };
 
     explicit MessageAnswerer(Answer answer, std::function<void()> whileOpen = {});
+    // Answers each box in the way chooseAnswer() picks for it.
+    explicit MessageAnswerer(std::function<Answer()> chooseAnswer);
 
     QList<Seen> seen;
 
 private:
     void look();
 
-    Answer answer_;
+    std::function<Answer()> chooseAnswer_;
     std::function<void()> whileOpen_;
     QTimer timer_;
 };

@@ -1,8 +1,61 @@
 #include "screencentring.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
+#include <QTimerEvent>
 #include <QWidget>
+
+#ifdef KALVERO_X11
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
+#endif
+
+namespace {
+
+constexpr int frameWatchInterval = 10;
+constexpr qint64 frameWatchLimit = 5000;
+
+// The frame the window manager has put around the window, as it announces it
+// on the window itself. Qt reads that announcement only when the window is
+// configured, so it may learn of the frame late or, when the announcement
+// comes last, not at all.
+QMargins announcedFrame(const QWidget *window)
+{
+#ifdef KALVERO_X11
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !window->windowHandle())
+        return {};
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return {};
+    xcb_connection_t *connection = x11->connection();
+    const auto freed = [](void *reply) { std::free(reply); };
+    static const xcb_atom_t frameExtents = [&] {
+        constexpr char name[] = "_NET_FRAME_EXTENTS";
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(freed)> reply(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name),
+                                  nullptr),
+            freed);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }();
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(freed)> reply(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, xcb_window_t(window->winId()),
+                                                frameExtents, XCB_ATOM_CARDINAL, 0, 4),
+                               nullptr),
+        freed);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
+        return {};
+    const auto *sides = static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
+    return { int(sides[0]), int(sides[2]), int(sides[1]), int(sides[3]) };
+#else
+    Q_UNUSED(window);
+    return {};
+#endif
+}
+
+} // namespace
 
 ScreenCentring::ScreenCentring(QWidget *window)
     : QObject(window)
@@ -16,15 +69,16 @@ bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
     if (watched == window_) {
         switch (event->type()) {
         case QEvent::Show:
-            shown_ = true;
+            if (!sinceShown_.isValid()) {
+                sinceShown_.start();
+                frameWatch_.start(frameWatchInterval, this);
+            }
             centre();
             break;
         case QEvent::Move:
         case QEvent::Resize:
-        case QEvent::WindowActivate:
-        case QEvent::Paint:
-            if (shown_ && window_->frameGeometry().size() != placedFrame_)
-                centre();
+            if (sinceShown_.isValid())
+                centreIfTheFrameChanged();
             break;
         default:
             break;
@@ -33,11 +87,44 @@ bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void ScreenCentring::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != frameWatch_.timerId())
+        return QObject::timerEvent(event);
+    centreIfTheFrameChanged();
+    if (placedFrame_ != window_->size() || sinceShown_.hasExpired(frameWatchLimit))
+        frameWatch_.stop();
+}
+
+QMargins ScreenCentring::knownMargins() const
+{
+    const QRect frame = window_->frameGeometry();
+    const QRect client = window_->geometry();
+    return { client.left() - frame.left(), client.top() - frame.top(),
+             frame.right() - client.right(), frame.bottom() - client.bottom() };
+}
+
+QMargins ScreenCentring::frameMargins() const
+{
+    const QMargins announced = announcedFrame(window_);
+    return announced.isNull() ? knownMargins() : announced;
+}
+
+void ScreenCentring::centreIfTheFrameChanged()
+{
+    if (window_->size().grownBy(frameMargins()) != placedFrame_)
+        centre();
+}
+
 void ScreenCentring::centre()
 {
+    const QMargins margins = frameMargins();
     const QRect screen = window_->screen()->geometry();
-    const QRect frame = window_->frameGeometry();
-    placedFrame_ = frame.size();
-    window_->move(screen.x() + (screen.width() - frame.width()) / 2,
-                  screen.y() + (screen.height() - frame.height()) / 2);
+    placedFrame_ = window_->size().grownBy(margins);
+    const QPoint frame(screen.x() + (screen.width() - placedFrame_.width()) / 2,
+                       screen.y() + (screen.height() - placedFrame_.height()) / 2);
+    // move() places the window where the frame Qt knows of would put it, so
+    // where Qt knows the frame late or wrongly, the difference is made up.
+    const QMargins known = knownMargins();
+    window_->move(frame + QPoint(margins.left() - known.left(), margins.top() - known.top()));
 }

@@ -56,8 +56,9 @@ class Arguments(unittest.TestCase):
     def test_arguments_change_nothing(self):
         process, window = self.session.start(PROGRAM)
         self.session.wait_for_focus(window)
+        self.session.wait_until_centred(window)
         plain = self.settled_picture(window)
-        geometry = self.session.client_geometry(window)
+        size = self.session.client_geometry(window)[2:]
         self.session.key("alt+F4")
         self.assertEqual(self.session.wait_for_exit(process), 0)
 
@@ -68,7 +69,8 @@ class Arguments(unittest.TestCase):
             with self.subTest(arguments=arguments):
                 process, window = self.session.start(PROGRAM, *arguments)
                 self.session.wait_for_focus(window)
-                self.assertEqual(self.session.client_geometry(window), geometry)
+                self.session.wait_until_centred(window)
+                self.assertEqual(self.session.client_geometry(window)[2:], size)
                 wait_for(lambda: self.picture(window) == plain, "the window to look the same",
                          timeout=5, interval=0.05)
                 work_the_window(self.session, window, process.pid)

@@ -4,7 +4,7 @@ mouse and the keyboard as a user works it, and ended every way a user ends it.""
 import os
 import unittest
 
-from xsession import TITLE, XSession, wait_for
+from xsession import TITLE, XSession
 
 PROGRAM = os.environ["KALVERO_PROGRAM"]
 DESIGN_DPI = 120
@@ -51,15 +51,7 @@ class WindowSession(unittest.TestCase):
 
 class Placement(WindowSession):
     def test_window_is_centred_and_sized_for_the_screen(self):
-        screen_x, screen_y = self.session.width / 2, self.session.height / 2
-
-        def centred():
-            x, y, width, height = self.session.frame_geometry(self.window)
-            return (self.session.frame_extents(self.window) is not None
-                    and abs(x + width / 2 - screen_x) <= 1
-                    and abs(y + height / 2 - screen_y) <= 1)
-
-        wait_for(centred, "the window to be centred", timeout=5)
+        self.session.wait_until_centred(self.window)
         self.assertEqual(self.session.client_geometry(self.window)[2:],
                          self.at_screen((338, 321)))
 

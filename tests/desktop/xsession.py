@@ -170,6 +170,17 @@ class XSession:
         x, y, width, height = self.client_geometry(window)
         return x - left, y - top, width + left + right, height + top + bottom
 
+    def centred(self, window):
+        """Whether the window, frame and all, stands in the middle of the screen."""
+        if self.frame_extents(window) is None:
+            return False
+        x, y, width, height = self.frame_geometry(window)
+        return (abs(x + width / 2 - self.width / 2) <= 1
+                and abs(y + height / 2 - self.height / 2) <= 1)
+
+    def wait_until_centred(self, window, timeout=5):
+        wait_for(lambda: self.centred(window), "the window to be centred", timeout=timeout)
+
     def screenshot(self, path, window=None):
         if window is None:
             self.run("import", "-window", "root", path)

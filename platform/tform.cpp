@@ -3,6 +3,7 @@
 #include "screencentring.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPushButton>
@@ -42,11 +43,22 @@ void scaleSizeProperties(QWidget *widget, double factor)
     }
 }
 
+// A form is a window to a screen reader, not a plain pane.
+QAccessibleInterface *windowFor(const QString &, QObject *object)
+{
+    if (auto *form = qobject_cast<TForm *>(object); form && form->isWindow())
+        return new QAccessibleWidget(form, QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 TForm::TForm(QWidget *parent)
     : QWidget(parent)
-{ }
+{
+    static const bool announced = (QAccessible::installFactory(windowFor), true);
+    Q_UNUSED(announced);
+}
 
 void TForm::AfterConstruction()
 {

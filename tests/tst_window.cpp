@@ -4,6 +4,7 @@
 
 #include "window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QScrollBar>
@@ -156,6 +157,14 @@ void TestWindow::heading()
     QCOMPARE(panel->lineWidth(), 1);
     QCOMPARE(panel->alignment(), Qt::AlignCenter);
     QCOMPARE(panel->accessibleName(), panel->text());
+    QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(panel);
+    QVERIFY(heading);
+    QCOMPARE(heading->role(), QAccessible::Heading);
+    QCOMPARE(heading->text(QAccessible::Name), panel->text());
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(w.form.get());
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Kalvero (V1.0)"));
 }
 
 void TestWindow::creationAndTabOrder()

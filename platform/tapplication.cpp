@@ -20,8 +20,6 @@ TApplication::TApplication(char *programName)
     , QApplication(argc_, argv_)
 { }
 
-TApplication::~TApplication() = default;
-
 void TApplication::Initialize()
 {
     // The application id names the window class, so that the desktop finds

@@ -29,7 +29,6 @@ class TApplication : private TApplicationStartup, public QApplication
 {
 public:
     explicit TApplication(char *programName);
-    ~TApplication() override;
 
     // Gives the application its name on the desktop and its icon.
     void Initialize();

@@ -19,6 +19,11 @@ class TForm1 : public TForm
 {
     Q_OBJECT
 
+    // The nine controls, built from the form definition uKalvero.ui.
+    std::unique_ptr<Ui::TForm1> ui;
+    // The series: ten values from 1 to 100 once drawn.
+    std::vector<std::int32_t> Zahlen;
+
 public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
@@ -30,8 +35,4 @@ public slots:
     void BitBtnSchliessenClick();
     void FormCreate();
     void Kalvero();
-
-private:
-    std::unique_ptr<Ui::TForm1> ui;
-    std::vector<std::int32_t> Zahlen;
 };

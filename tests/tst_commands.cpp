@@ -12,31 +12,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const QStringList informationLines = {
-    "Kalvero (V1.0)",
-    "Demonstrationsprogramm zum Kalvero-Sortieralgorithmus.",
-    "",
-    "Erika Mustermann, 2026",
-    "",
-    "Dieses Programm darf frei benutzt, kopiert und",
-    "weitergegeben werden. Für Schäden durch seine",
-    "Benutzung wird keine Haftung übernommen.",
-    "",
-    "Kontakt: erika.mustermann@example.org",
-};
-
-QList<int> numbersOf(const QStringList &texts)
-{
-    QList<int> numbers;
-    for (const QString &text : texts)
-        numbers.append(text.toInt());
-    return numbers;
-}
-
-} // namespace
-
 class TestCommands : public QObject
 {
     Q_OBJECT
@@ -165,9 +140,9 @@ void TestCommands::stateTable()
     QCOMPARE(w.lstBoxSortiert->count(), sorted);
     QCOMPARE(answerer.seen.size(), messages);
     if (sorted) {
-        QList<int> ascending = numbersOf(Window::texts(w.lstBoxUnsortiert));
+        QList<int> ascending = Window::numbers(w.lstBoxUnsortiert);
         std::sort(ascending.begin(), ascending.end());
-        QCOMPARE(numbersOf(Window::texts(w.lstBoxSortiert)), ascending);
+        QCOMPARE(Window::numbers(w.lstBoxSortiert), ascending);
     }
 }
 
@@ -198,9 +173,9 @@ void TestCommands::sortListsTheSameValuesAscending()
     w.click(w.bitBtnBubbleSort);
 
     QCOMPARE(Window::texts(w.lstBoxUnsortiert), drawn);
-    QList<int> ascending = numbersOf(drawn);
+    QList<int> ascending = Window::numbers(w.lstBoxUnsortiert);
     std::sort(ascending.begin(), ascending.end());
-    QCOMPARE(numbersOf(Window::texts(w.lstBoxSortiert)), ascending);
+    QCOMPARE(Window::numbers(w.lstBoxSortiert), ascending);
     QVERIFY(!w.lstBoxSortiert->verticalScrollBar()->isVisible());
     QCOMPARE(QApplication::focusWidget(), w.bitBtnInformation);
 }
@@ -250,7 +225,7 @@ void TestCommands::valuesCoverTheWholeRange()
     QList<int> seen;
     for (int round = 0; round < 100; ++round) {
         w.bitBtnErzeugen->click();
-        seen += numbersOf(Window::texts(w.lstBoxUnsortiert));
+        seen += Window::numbers(w.lstBoxUnsortiert);
         w.bitBtnBubbleSort->click();
     }
     QCOMPARE(seen.size(), 1000);
@@ -296,7 +271,7 @@ void TestCommands::information()
     QCOMPARE(box.icon, QMessageBox::Information);
     QCOMPARE(box.buttons, QStringList { "OK" });
     QVERIFY(box.defaultAndEscapeAreOne);
-    QCOMPARE(box.text.split(u'\n'), informationLines);
+    QCOMPARE(box.text.split(u'\n'), informationLines());
 
     QCOMPARE(Window::texts(w.lstBoxUnsortiert), unsorted);
     QCOMPARE(Window::texts(w.lstBoxSortiert), sorted);

@@ -22,14 +22,6 @@ namespace {
 constexpr int stepsPerSeed = 5000;
 const QList<std::uint32_t> seeds = { 1, 2, 3 };
 
-QList<int> numbersOf(const QStringList &texts)
-{
-    QList<int> numbers;
-    for (const QString &text : texts)
-        numbers.append(text.toInt());
-    return numbers;
-}
-
 } // namespace
 
 class TestMonkey : public QObject
@@ -110,9 +102,12 @@ QString TestMonkey::violatedRule(const QStringList &unsortedBefore, const QStrin
                 return "a drawn value is not a number from 1 to 100: " + text;
         }
     } else if (sorted) {
-        QList<int> ascending = numbersOf(unsortedBefore);
+        QList<int> ascending;
+        for (const QString &text : unsortedBefore)
+            ascending.append(text.toInt());
         std::sort(ascending.begin(), ascending.end());
-        if (unsorted != unsortedBefore || numbersOf(sortedTexts) != ascending || readyToSort)
+        if (unsorted != unsortedBefore || Window::numbers(w.lstBoxSortiert) != ascending
+            || readyToSort)
             return "Sortieren did not list the series ascending";
     } else if (unsorted != unsortedBefore || sortedTexts != sortedBefore) {
         return "a list changed without a command";

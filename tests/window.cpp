@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QtTest>
 
@@ -43,6 +44,23 @@ QStringList Window::texts(const QListWidget *list)
     for (int row = 0; row < list->count(); ++row)
         result.append(list->item(row)->text());
     return result;
+}
+
+QList<int> Window::numbers(const QListWidget *list)
+{
+    QList<int> result;
+    for (const QString &text : texts(list))
+        result.append(text.toInt());
+    return result;
+}
+
+QStringList informationLines()
+{
+    QFile file(QStringLiteral(KALVERO_TEST_DATA "/information.txt"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    // The file ends its last line; the message does not.
+    return QString::fromUtf8(file.readAll()).chopped(1).split(u'\n');
 }
 
 void Window::type(Qt::Key key, Qt::KeyboardModifiers modifiers) const

@@ -38,6 +38,7 @@ struct Window
     TBitBtn *button(const QString &name) const;
     QList<TBitBtn *> buttons() const;
     static QStringList texts(const QListWidget *list);
+    static QList<int> numbers(const QListWidget *list);
 
     // Types a key at whatever has the keyboard focus, as the keyboard would.
     void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
@@ -83,3 +84,6 @@ private:
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \
     }
+
+// The program information message, line by line, as the tests expect it.
+QStringList informationLines();

@@ -11,18 +11,9 @@ import unittest
 from xsession import TITLE, XSession, wait_for
 
 PROGRAM = os.environ["KALVERO_PROGRAM"]
-INFORMATION = [
-    "Kalvero (V1.0)",
-    "Demonstrationsprogramm zum Kalvero-Sortieralgorithmus.",
-    "",
-    "Erika Mustermann, 2026",
-    "",
-    "Dieses Programm darf frei benutzt, kopiert und",
-    "weitergegeben werden. Für Schäden durch seine",
-    "Benutzung wird keine Haftung übernommen.",
-    "",
-    "Kontakt: erika.mustermann@example.org",
-]
+with open(os.path.join(os.path.dirname(__file__), "..", "data", "information.txt"),
+          encoding="utf-8") as lines:
+    INFORMATION = lines.read().rstrip("\n")
 
 pyatspi = None
 GLib = None
@@ -169,7 +160,7 @@ class ScreenReader(unittest.TestCase):
                          "the information alert")
         self.assertEqual(alert.name, "Informationen")
         texts = [node.name for node in descendants(alert) if node.getRole() == pyatspi.ROLE_LABEL]
-        self.assertIn("\n".join(INFORMATION), texts)
+        self.assertIn(INFORMATION, texts)
         self.press(self.find(pyatspi.ROLE_PUSH_BUTTON, "OK", within=alert))
         wait_for(lambda: not any(role(child) == pyatspi.ROLE_ALERT
                                  for child in children(self.application)), "the alert to go")

@@ -141,12 +141,13 @@ class XSession:
     def wait_until_gone(self, title):
         wait_for(lambda: not self.windows(title), f"the window {title!r} to go")
 
-    @staticmethod
-    def wait_for_exit(process, timeout=DEADLINE):
+    def wait_for_exit(self, process, timeout=DEADLINE):
         try:
             process.wait(timeout=timeout)
         except subprocess.TimeoutExpired as timeout_error:
-            raise TimeoutError("the program did not end") from timeout_error
+            still = self.windows(TITLE, process.pid)
+            raise TimeoutError("the program did not end; its window is "
+                               + ("still there" if still else "gone")) from timeout_error
         return process.returncode
 
     # -- looking -----------------------------------------------------------
@@ -204,5 +205,17 @@ class XSession:
     def focused(self):
         return self.run("xdotool", "getwindowfocus", check=False).strip()
 
+    def active(self):
+        return self.run("xdotool", "getactivewindow", check=False).strip()
+
     def wait_for_focus(self, window):
-        wait_for(lambda: self.focused() == window, "the keyboard focus")
+        """Waits until the window has the keyboard focus and the window manager
+        counts it as the active window, which its key bindings act on. A
+        window manager may keep a new window from taking the focus on a busy
+        machine; a user would then click it, and so does this."""
+        has_focus = lambda: self.focused() == window and self.active() == window
+        try:
+            wait_for(has_focus, "the keyboard focus", timeout=5)
+        except TimeoutError:
+            self.activate(window)
+            wait_for(has_focus, "the keyboard focus")

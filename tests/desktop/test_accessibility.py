@@ -64,7 +64,7 @@ class ScreenReader(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         global pyatspi, GLib
-        cls.session = XSession()
+        cls.session = XSession(bus_services=True)
         try:
             switch_accessibility_on(cls.session)
             # The bindings find the buses through the environment when they

@@ -17,6 +17,20 @@ import time
 TITLE = "Kalvero (V1.0)"
 DEADLINE = 20.0
 
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={folder}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
 
 def wait_for(condition, what, timeout=DEADLINE, interval=0.01):
     """Polls condition() until it returns something true, and returns that."""
@@ -31,7 +45,8 @@ def wait_for(condition, what, timeout=DEADLINE, interval=0.01):
 
 
 class XSession:
-    def __init__(self, dpi=96, width=1024, height=768, window_manager=True):
+    def __init__(self, dpi=96, width=1024, height=768, window_manager=True,
+                 bus_services=False):
         self.dpi = dpi
         self.width = width
         self.height = height
@@ -46,7 +61,7 @@ class XSession:
         self.env.update(HOME=self.home, XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
         try:
-            self._start_bus()
+            self._start_bus(bus_services)
             self._start_server()
             self.run("xrdb", "-merge", input=f"Xft.dpi: {dpi}\n")
             if window_manager:
@@ -66,9 +81,20 @@ class XSession:
         return subprocess.run(command, env=self.env, input=input, text=True, check=check,
                               capture_output=True, timeout=timeout).stdout
 
-    def _start_bus(self):
+    def _start_bus(self, services):
+        # Without services, the session bus starts nothing on demand: a
+        # program asking for the accessibility bus is told at once that there
+        # is none, instead of waiting, on a busy machine for many seconds,
+        # for one to be launched.
+        if services:
+            config = "--session"
+        else:
+            path = os.path.join(self.home, "bus.conf")
+            with open(path, "w", encoding="utf-8") as text:
+                text.write(BUS_CONFIG.format(folder=self.home))
+            config = f"--config-file={path}"
         read_end, write_end = os.pipe()
-        self.bus = self.spawn("dbus-daemon", "--session", "--nofork", "--nosyslog",
+        self.bus = self.spawn("dbus-daemon", config, "--nofork", "--nosyslog",
                               f"--print-address={write_end}", pass_fds=(write_end,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -95,8 +121,12 @@ class XSession:
     def _start_window_manager(self):
         self.window_manager = self.spawn("openbox", "--sm-disable",
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # openbox names itself early in its start and works out the work area
+        # last; windows mapped before that can go unmanaged on a busy machine.
         wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
-                                                 check=False),
+                                                 check=False)
+                 and "_NET_WORKAREA(CARDINAL) =" in self.run("xprop", "-root", "_NET_WORKAREA",
+                                                            check=False),
                  "the window manager")
 
     def close(self):
@@ -125,7 +155,20 @@ class XSession:
         """Starts the program and waits until its window is on the screen."""
         process = self.spawn(program, *arguments, stdout=subprocess.PIPE,
                              stderr=subprocess.STDOUT, text=True)
-        window = self.wait_for_window(title, pid=process.pid)
+        try:
+            window = self.wait_for_window(title, pid=process.pid)
+        except TimeoutError as timeout:
+            state = "running" if process.poll() is None else f"ended with {process.returncode}"
+            windows = self.run("xdotool", "search", "--name", ".", check=False).split()
+            names = [self.run("xprop", "-id", w, "WM_NAME", "_NET_WM_PID", "WM_STATE",
+                              check=False).replace("\n", " ")
+                     + re.sub(r"\s+", " ", self.run("xwininfo", "-id", w, check=False))[-300:]
+                     for w in windows]
+            manager = getattr(self, "window_manager", None)
+            manager = "none" if manager is None else ("running" if manager.poll() is None
+                                                      else f"ended with {manager.returncode}")
+            raise TimeoutError(f"{timeout}: the program is {state}; the window manager is "
+                               f"{manager}; windows: {names}") from None
         return process, window
 
     def windows(self, title, pid=None):

@@ -73,12 +73,12 @@ bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
                 sinceShown_.start();
                 frameWatch_.start(frameWatchInterval, this);
             }
-            centre();
+            centre(frameMargins());
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            if (sinceShown_.isValid())
-                centreIfTheFrameChanged();
+            if (frameWatch_.isActive())
+                centreIfNeeded();
             break;
         default:
             break;
@@ -91,8 +91,11 @@ void ScreenCentring::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != frameWatch_.timerId())
         return QObject::timerEvent(event);
-    centreIfTheFrameChanged();
-    if (placedFrame_ != window_->size() || sinceShown_.hasExpired(frameWatchLimit))
+    const QMargins margins = frameMargins();
+    const bool settled = !margins.isNull() && centred(margins);
+    if (!settled)
+        centre(margins);
+    if (settled || sinceShown_.hasExpired(frameWatchLimit))
         frameWatch_.stop();
 }
 
@@ -110,21 +113,32 @@ QMargins ScreenCentring::frameMargins() const
     return announced.isNull() ? knownMargins() : announced;
 }
 
-void ScreenCentring::centreIfTheFrameChanged()
+QPoint ScreenCentring::centredFrame(const QMargins &margins) const
 {
-    if (window_->size().grownBy(frameMargins()) != placedFrame_)
-        centre();
+    const QRect screen = window_->screen()->geometry();
+    const QSize frame = window_->size().grownBy(margins);
+    return { screen.x() + (screen.width() - frame.width()) / 2,
+             screen.y() + (screen.height() - frame.height()) / 2 };
 }
 
-void ScreenCentring::centre()
+bool ScreenCentring::centred(const QMargins &margins) const
+{
+    return window_->geometry().topLeft() - QPoint(margins.left(), margins.top())
+        == centredFrame(margins);
+}
+
+void ScreenCentring::centreIfNeeded()
 {
     const QMargins margins = frameMargins();
-    const QRect screen = window_->screen()->geometry();
-    placedFrame_ = window_->size().grownBy(margins);
-    const QPoint frame(screen.x() + (screen.width() - placedFrame_.width()) / 2,
-                       screen.y() + (screen.height() - placedFrame_.height()) / 2);
+    if (!centred(margins))
+        centre(margins);
+}
+
+void ScreenCentring::centre(const QMargins &margins)
+{
     // move() places the window where the frame Qt knows of would put it, so
     // where Qt knows the frame late or wrongly, the difference is made up.
     const QMargins known = knownMargins();
-    window_->move(frame + QPoint(margins.left() - known.left(), margins.top() - known.top()));
+    window_->move(centredFrame(margins)
+                  + QPoint(margins.left() - known.left(), margins.top() - known.top()));
 }

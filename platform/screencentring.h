@@ -4,18 +4,18 @@
 //
 // Qt knows a window's frame only once the window manager has framed it, so a
 // placement made before the first show is off by the title bar; and a message
-// box settles its size only after it is shown. The window is therefore placed
-// again whenever the size of its frame is seen to change. A resize is an
-// event, but the frame's arrival is none, so for a few seconds after the
-// first show the frame is also looked at on a short timer, until it is known;
-// on X11 the window manager's own word for the frame counts as well as Qt's.
-// Moving a window does not change its size, so the user can still put it
-// anywhere.
+// box settles its size only after it is shown. For a few seconds after the
+// first show the window is therefore placed again, on every move and resize
+// and on a short timer (the frame's arrival is no event), until it stands
+// centred with its frame known; on X11 the window manager's own word for the
+// frame counts as well as Qt's. After that the window is left alone: the user
+// can put it anywhere, and a move costs no look at the frame.
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
+#include <QMargins>
 #include <QObject>
-#include <QSize>
+#include <QPoint>
 
 class QWidget;
 
@@ -31,11 +31,12 @@ protected:
 private:
     QMargins knownMargins() const;
     QMargins frameMargins() const;
-    void centreIfTheFrameChanged();
-    void centre();
+    QPoint centredFrame(const QMargins &margins) const;
+    bool centred(const QMargins &margins) const;
+    void centreIfNeeded();
+    void centre(const QMargins &margins);
 
     QWidget *window_;
-    QSize placedFrame_;
     QBasicTimer frameWatch_;
     QElapsedTimer sinceShown_;
 };

@@ -6,9 +6,29 @@
 
 #include <exception>
 
-TApplicationStartup::TApplicationStartup(char *programName)
-    : argv_ { programName, nullptr }
+namespace {
+
+char platformOption[] = "-platform";
+// Through X where it can be had, else natively on Wayland.
+char xFirst[] = "xcb;wayland";
+
+bool waylandWithX()
 {
+    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+} // namespace
+
+TApplicationStartup::TApplicationStartup(char *programName)
+    : argv_ { programName, nullptr, nullptr, nullptr }
+{
+    if (waylandWithX()) {
+        argv_[1] = platformOption;
+        argv_[2] = xFirst;
+        argc_ = 3;
+    }
     // Keeps whole device pixels up to 192 dpi; the form adapts its design
     // sizes to the screen's density itself.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(

@@ -6,7 +6,10 @@
 // application's title, and the loop goes on with the next event.
 //
 // The program takes nothing from its command line: Qt is handed the program's
-// own name alone, so no argument can change what it does.
+// own name alone, so no argument can change what it does. The one choice made
+// for Qt is the window system: in a Wayland session that also offers X
+// (Xwayland), the program runs through X, where the desktop decorates and
+// centres its window, unless the user has chosen a platform himself.
 
 #include "tform.h"
 
@@ -22,7 +25,7 @@ protected:
     explicit TApplicationStartup(char *programName);
 
     int argc_ = 1;
-    char *argv_[2];
+    char *argv_[4];
 };
 
 class TApplication : private TApplicationStartup, public QApplication

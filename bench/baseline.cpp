@@ -25,11 +25,7 @@ QLabel *label(QWidget *window, const char *text, QRect place, int pixels)
 QPushButton *button(QWidget *window, const char *text, const char *glyph, QRect place)
 {
     auto *button = new QPushButton(QString::fromUtf8(text), window);
-    QIcon icon;
-    for (int size : { 16, 20, 40 })
-        icon.addFile(QStringLiteral(":/glyphs/%1-%2.png").arg(QLatin1String(glyph)).arg(size),
-                     QSize(size, size));
-    button->setIcon(icon);
+    button->setIcon(QIcon(QStringLiteral(":/glyphs/%1.svg").arg(QLatin1String(glyph))));
     button->setIconSize(QSize(16, 16));
     button->setGeometry(place);
     return button;

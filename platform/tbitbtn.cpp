@@ -21,17 +21,12 @@ const char *glyphName(TBitBtn::Kind kind)
     return nullptr;
 }
 
-// The stock picture of a kind, drawn for the button sizes of 96 and 120 dpi
-// and for screens with twice as many device pixels.
+// The stock picture of a kind, drawn anew for the size and the device pixels
+// it is shown at; Qt greys it for a disabled button.
 QIcon glyph(TBitBtn::Kind kind)
 {
-    QIcon icon;
-    if (const char *name = glyphName(kind)) {
-        for (int size : { 16, 20, 40 })
-            icon.addFile(QStringLiteral(":/glyphs/%1-%2.png").arg(QLatin1String(name)).arg(size),
-                         QSize(size, size));
-    }
-    return icon;
+    const char *name = glyphName(kind);
+    return name ? QIcon(QStringLiteral(":/glyphs/%1.svg").arg(QLatin1String(name))) : QIcon();
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QtTest>
 
 #include <cmath>
@@ -16,9 +18,51 @@
 
 namespace {
 
+// The screen's density: logical pixels per inch times the device pixel ratio.
+double screenDpi(const QWidget *widget)
+{
+    return widget->logicalDpiY() * widget->devicePixelRatioF();
+}
+
 int atScreen(int designPixels, const QWidget *window)
 {
     return static_cast<int>(std::lround(designPixels * window->logicalDpiY() / 120.0));
+}
+
+// Whether a length in the widget's logical pixels stands, in screen pixels, at
+// the design length scaled to the screen's density, to one screen pixel.
+bool exactOnScreen(int logical, int design, const QWidget *widget)
+{
+    return std::abs(logical * widget->devicePixelRatioF() - design * screenDpi(widget) / 120.0)
+        <= 1.0;
+}
+
+QString onScreen(QRect logical, QRect design, const QWidget *widget)
+{
+    const bool exact = exactOnScreen(logical.x(), design.x(), widget)
+        && exactOnScreen(logical.y(), design.y(), widget)
+        && exactOnScreen(logical.width(), design.width(), widget)
+        && exactOnScreen(logical.height(), design.height(), widget);
+    if (exact)
+        return {};
+    QString text;
+    QDebug(&text) << logical << "at device pixel ratio" << widget->devicePixelRatioF() << "is not"
+                  << design << "at" << screenDpi(widget) << "dpi";
+    return text;
+}
+
+int greenPixels(const QImage &picture)
+{
+    int green = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor colour = picture.pixelColor(x, y);
+            if (colour.alpha() > 128 && colour.green() > colour.red() + 40
+                && colour.green() > colour.blue() + 40)
+                ++green;
+        }
+    }
+    return green;
 }
 
 } // namespace
@@ -38,6 +82,9 @@ private slots:
     void heading();
     void creationAndTabOrder();
     void initialState();
+    void glyphs_data();
+    void glyphs();
+    void greyedButtonShowsItsGreyedGlyph();
 
     void keys_data();
     void keys();
@@ -69,24 +116,29 @@ void TestWindow::densityIsTheTestedOne()
     const int expected = qEnvironmentVariableIntValue("QT_FONT_DPI");
     if (expected == 0)
         QSKIP("QT_FONT_DPI is not set: the layout is checked at the screen's own density");
-    QCOMPARE(w.form->logicalDpiY(), expected);
-    QCOMPARE(w.form->devicePixelRatioF(), 1.0);
+    QCOMPARE(screenDpi(w.form.get()), expected);
+    // Whole device pixels: 1 below 192 dpi, 2 from there.
+    QCOMPARE(w.form->devicePixelRatioF(), expected < 192 ? 1.0 : 2.0);
 }
 
 void TestWindow::windowFrame()
 {
     QCOMPARE(w.form->windowTitle(), QStringLiteral("Kalvero (V1.0)"));
-    const QSize client(atScreen(338, w.form.get()), atScreen(321, w.form.get()));
-    QCOMPARE(w.form->size(), client);
-    QCOMPARE(w.form->minimumSize(), client);
-    QCOMPARE(w.form->maximumSize(), client);
+    const QRect design(0, 0, 338, 321);
+    QCOMPARE(onScreen(QRect(QPoint(), w.form->size()), design, w.form.get()), QString());
+    QCOMPARE(w.form->minimumSize(), w.form->size());
+    QCOMPARE(w.form->maximumSize(), w.form->size());
     QCOMPARE(w.form->font().family(), QStringLiteral("Arial"));
     QCOMPARE(w.form->font().pixelSize(), atScreen(13, w.form.get()));
     QCOMPARE(QFontInfo(w.form->font()).family(), QStringLiteral("Liberation Sans"));
     QVERIFY(!QApplication::windowIcon().isNull());
 
-    const QRect screen = w.form->screen()->geometry();
-    QCOMPARE(w.form->frameGeometry().center(), screen.center());
+    // Centred on the screen to one screen pixel.
+    const QRectF frame = w.form->frameGeometry();
+    const QRectF screen = w.form->screen()->geometry();
+    const QPointF off = (frame.center() - screen.center()) * w.form->devicePixelRatioF();
+    QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
+             qPrintable(QStringLiteral("%1, %2 screen pixels off").arg(off.x()).arg(off.y())));
 }
 
 void TestWindow::controls_data()
@@ -128,16 +180,28 @@ void TestWindow::controls()
     auto *control = w.form->findChild<QWidget *>(name);
     QVERIFY(control);
     const QWidget *form = w.form.get();
-    QCOMPARE(control->geometry(),
-             QRect(atScreen(design.x(), form), atScreen(design.y(), form),
-                   atScreen(design.width(), form), atScreen(design.height(), form)));
+    if (auto *label = qobject_cast<TLabel *>(control)) {
+        // A label stands at its place and takes the size of its caption, so
+        // that no letter of it is cut off.
+        QCOMPARE(onScreen(QRect(label->pos(), QSize()), QRect(design.topLeft(), QSize()), form),
+                 QString());
+        const QRect needed = label->fontMetrics().boundingRect(label->text());
+        QVERIFY2(label->width() >= needed.width() && label->height() >= needed.height(),
+                 qPrintable(QStringLiteral("%1 is %2 wide, its caption %3")
+                                .arg(name)
+                                .arg(label->width())
+                                .arg(needed.width())));
+    } else {
+        QCOMPARE(onScreen(control->geometry(), design, form), QString());
+    }
     QCOMPARE(control->property("text").toString(), caption);
     QCOMPARE(control->font().pixelSize(), atScreen(fontHeight, form));
     QCOMPARE(control->font().bold(), bold);
     QCOMPARE(QFontInfo(control->font()).family(), QStringLiteral("Liberation Sans"));
     if (auto *button = qobject_cast<TBitBtn *>(control)) {
         QVERIFY(!button->icon().isNull());
-        QCOMPARE(button->iconSize(), QSize(atScreen(20, form), atScreen(20, form)));
+        QCOMPARE(onScreen(QRect(QPoint(), button->iconSize()), QRect(0, 0, 20, 20), form),
+                 QString());
     }
     if (auto *list = qobject_cast<QListWidget *>(control)) {
         QCOMPARE(list->gridSize().height(), atScreen(16, form));
@@ -225,6 +289,54 @@ void TestWindow::initialState()
     QSignalSpy sorted(w.bitBtnBubbleSort, &QAbstractButton::clicked);
     w.click(w.bitBtnBubbleSort);
     QCOMPARE(sorted.count(), 0);
+}
+
+void TestWindow::glyphs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("art");
+
+    QTest::newRow("Erzeugen, a tick") << "BitBtnErzeugen"
+                                      << "ok";
+    QTest::newRow("Sortieren, two arrows") << "BitBtnBubbleSort"
+                                           << "retry";
+    QTest::newRow("Information, a question mark") << "BitBtnInformation"
+                                                  << "help";
+    QTest::newRow("Schließen, a door") << "BitBtnSchliessen"
+                                       << "close";
+}
+
+// The picture a button shows is its art drawn at the size it is shown at, in
+// device pixels, not a picture of another size scaled to fit.
+void TestWindow::glyphs()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, art);
+
+    TBitBtn *button = w.button(name);
+    QVERIFY(button);
+    const qreal ratio = button->devicePixelRatioF();
+    const QImage shown = button->icon()
+                             .pixmap(button->iconSize(), ratio)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QSvgRenderer renderer(QStringLiteral(":/glyphs/%1.svg").arg(art));
+    QVERIFY(renderer.isValid());
+    QImage drawn(button->iconSize() * ratio, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    renderer.render(&painter);
+    painter.end();
+    QCOMPARE(shown.size(), drawn.size());
+    QVERIFY(shown == drawn);
+}
+
+void TestWindow::greyedButtonShowsItsGreyedGlyph()
+{
+    QCOMPARE(greenPixels(w.bitBtnBubbleSort->grab().toImage()), 0);
+    w.click(w.bitBtnErzeugen);
+    QVERIFY(greenPixels(w.bitBtnBubbleSort->grab().toImage()) > 0);
+    QCOMPARE(greenPixels(w.bitBtnErzeugen->grab().toImage()), 0);
 }
 
 void TestWindow::enterState(const QString &state)

@@ -5,6 +5,7 @@
 
 #include "tapplication.h"
 #include "tbitbtn.h"
+#include "tlabel.h"
 #include "uKalvero.h"
 
 #include <QLabel>

@@ -91,8 +91,9 @@ class DebianPackage(unittest.TestCase):
         depends = [re.sub(r"\s*\(.*\)", "", item).strip()
                    for item in self.field("Depends").split(",")]
         for package in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6",
-                        "fonts-liberation2"):
+                        "fonts-liberation2", "libqt6svg6"):
             self.assertIn(package, depends)
+        self.assertEqual(self.field("Recommends"), "qt6-wayland")
 
     def test_holds_the_installed_files(self):
         listing = run("dpkg-deb", "--contents", self.package)

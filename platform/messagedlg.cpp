@@ -1,6 +1,7 @@
 #include "messagedlg.h"
 
 #include "screencentring.h"
+#include "tform.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -55,8 +56,10 @@ QString withLineFeeds(QString text)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
 }
 
-// Qt's message box wraps text at 500 pixels at the most; here a line wraps only
-// where it would make the box wider than half the screen.
+// The text stands in lines of at most half the screen's width: a line wraps
+// only where it is longer than that. Qt's message box would wrap at a narrower
+// limit of its own, so the text is given the width of its longest line, up to
+// that half.
 void wrapWithinHalfTheScreen(QMessageBox &box)
 {
     auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
@@ -65,8 +68,21 @@ void wrapWithinHalfTheScreen(QMessageBox &box)
     int widest = 0;
     for (const QString &line : label->text().split(u'\n'))
         widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
-    const int besideText = box.sizeHint().width() - label->sizeHint().width();
-    label->setMinimumWidth(std::min(widest, box.screen()->geometry().width() / 2 - besideText));
+    label->setMinimumWidth(std::min(widest, box.screen()->geometry().width() / 2));
+}
+
+// The window the message belongs to: the active one, else the program's
+// visible main window, so that the message is its dialog even when the
+// window system has not made any window active.
+QWidget *ownerWindow()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && qobject_cast<TForm *>(window))
+            return window;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -75,7 +91,7 @@ TMsgDlgBtn MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons b
 {
     const TypeLook look = lookOf(type);
     QMessageBox box(look.icon, QString::fromUtf8(look.caption), withLineFeeds(message),
-                    QMessageBox::NoButton, QApplication::activeWindow());
+                    QMessageBox::NoButton, ownerWindow());
     std::vector<std::pair<QPushButton *, TMsgDlgBtn>> added;
     for (const ButtonLook &candidate : buttonLooks) {
         if (buttons.testFlag(candidate.button))

@@ -1,5 +1,6 @@
 #include "tbitbtn.h"
 
+#include <QApplication>
 #include <QIcon>
 
 namespace {
@@ -49,6 +50,11 @@ void TBitBtn::setKind(Kind kind)
 
 void TBitBtn::handleClick()
 {
+    // While a modal message is open, the window behind it takes no input: no
+    // click reaches it by mouse or key, and none by a screen reader's or a
+    // switch device's action either.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != window())
+        return;
     if (kind_ == bkClose)
         window()->close();
     else

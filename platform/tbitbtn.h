@@ -4,7 +4,8 @@
 // left of the caption and greyed while the button is disabled, and some
 // behaviour: bkOK makes it the form's default button, bkClose gives it the
 // caption "&Schließen" when it has none of its own and makes a click close its
-// window. Every other click is announced as OnClick.
+// window. Every other click is announced as OnClick. A click while a modal
+// window other than the button's own is open does nothing.
 
 #include <QPushButton>
 

@@ -92,9 +92,13 @@ void TForm::scaleToScreen()
 bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
-        if (QAbstractButton *button = accessKeyTarget(static_cast<QKeyEvent *>(event))) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        QAbstractButton *button = accessKeyTarget(key);
+        if (!button && event->type() == QEvent::KeyPress && isEnter(key))
+            button = enterTarget();
+        if (button) {
             if (event->type() == QEvent::KeyPress)
-                button->click();
+                clickByKey(button);
             event->accept();
             return true;
         }
@@ -104,21 +108,26 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
 
 void TForm::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        auto *button = qobject_cast<QPushButton *>(focusWidget());
-        if (!button)
-            button = defaultButton();
-        if (button && button->isEnabled())
-            button->click();
-        break;
-    }
-    case Qt::Key_Escape:
-        break;
-    default:
+    if (isEnter(event)) {
+        if (QAbstractButton *button = enterTarget())
+            clickByKey(button);
+    } else if (event->key() != Qt::Key_Escape) {
         QWidget::keyPressEvent(event);
     }
+}
+
+bool TForm::isEnter(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+// Enter clicks the focused button, else the default button, while it is enabled.
+QAbstractButton *TForm::enterTarget() const
+{
+    QPushButton *button = qobject_cast<QPushButton *>(focusWidget());
+    if (!button)
+        button = defaultButton();
+    return button && button->isEnabled() ? button : nullptr;
 }
 
 QAbstractButton *TForm::accessKeyTarget(const QKeyEvent *event) const
@@ -144,4 +153,50 @@ QPushButton *TForm::defaultButton() const
             return button;
     }
     return nullptr;
+}
+
+void TForm::clickByKey(QAbstractButton *button)
+{
+    // The user works by keyboard: the focus frame shows from now on.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    if (QWidget *focus = focusWidget())
+        focus->update();
+    clickingByKey_ = true;
+    button->click();
+    clickingByKey_ = false;
+}
+
+bool TForm::focusNextPrevChild(bool next)
+{
+    QWidget *focus = focusWidget();
+    if (!focus || focus->isEnabled())
+        return QWidget::focusNextPrevChild(next);
+    // The button that holds the focus is being greyed, by a handler that is
+    // still at work: the focus moves on once it has returned.
+    if (!focusMoving_) {
+        focusMoving_ = true;
+        focusMovedByKey_ = clickingByKey_;
+        QMetaObject::invokeMethod(this, &TForm::moveFocusOn, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void TForm::moveFocusOn()
+{
+    focusMoving_ = false;
+    QWidget *focus = focusWidget();
+    if (!focus || focus->isEnabled())
+        return;
+    QWidget *target = defaultButton();
+    for (QWidget *next = focus->nextInFocusChain(); !target || !target->isEnabled();
+         next = next->nextInFocusChain()) {
+        if (next == focus) {
+            focus->clearFocus();
+            return;
+        }
+        if (qobject_cast<QAbstractButton *>(next) && next->window() == this && next->isEnabled()
+            && next->isVisible() && (next->focusPolicy() & Qt::TabFocus))
+            target = next;
+    }
+    target->setFocus(focusMovedByKey_ ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
 }

@@ -13,6 +13,12 @@
 // button or else the default button, Esc does nothing, and an access key (with
 // Alt, or alone while a button has the focus) clicks the first enabled button,
 // in creation order, whose caption carries that letter.
+//
+// When a handler greys the button that holds the focus, the focus stays there
+// until the handler has returned and then moves, once, to the default button if
+// it can be used, else to the next button in tab order that can: the button the
+// user will most likely want next. After a key, the button that holds the
+// focus shows its focus frame.
 
 #include <QWidget>
 
@@ -48,11 +54,19 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void scaleToScreen();
     QAbstractButton *accessKeyTarget(const QKeyEvent *event) const;
+    static bool isEnter(const QKeyEvent *event);
+    QAbstractButton *enterTarget() const;
     QPushButton *defaultButton() const;
+    void clickByKey(QAbstractButton *button);
+    void moveFocusOn();
 
     int pixelsPerInch_ = 96;
+    bool clickingByKey_ = false;
+    bool focusMoving_ = false;
+    bool focusMovedByKey_ = false;
 };

@@ -2,15 +2,18 @@
 // used in each state, what the lists hold after every step, and the program
 // information message.
 
+#include "announcement.h"
 #include "runtime.h"
 #include "window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 
 class TestCommands : public QObject
 {
@@ -28,9 +31,18 @@ private slots:
     void fillDrawsFromTheSeededSource();
     void valuesCoverTheWholeRange();
 
+    void focusFollowsTheWork_data();
+    void focusFollowsTheWork();
+    void focusMovesOnceTheHandlerHasReturned();
+    void focusFrameShowsAfterAKey();
+    void resultsAreAnnounced_data();
+    void resultsAreAnnounced();
+
     void information_data();
     void information();
+    void informationBlocksTheWindow_data();
     void informationBlocksTheWindow();
+    void informationKeepsItsLines();
 
 private:
     void step(const QString &what);
@@ -52,7 +64,11 @@ void TestCommands::cleanup()
 // One user action: "click NAME", or a key with an optional "Alt+".
 void TestCommands::step(const QString &what)
 {
-    if (what.startsWith("click ")) {
+    if (what.startsWith("focus ")) {
+        auto *control = w.form->findChild<QWidget *>(what.mid(6));
+        QVERIFY2(control, qPrintable(what));
+        control->setFocus(Qt::TabFocusReason);
+    } else if (what.startsWith("click ")) {
         auto *control = w.form->findChild<QWidget *>(what.mid(6));
         QVERIFY2(control, qPrintable(what));
         w.click(control);
@@ -96,16 +112,17 @@ void TestCommands::stateTable_data()
     QTest::newRow("clicks on the lists")
         << QStringList { "click LstBoxUnsortiert", generate, "click LstBoxSortiert", sort } << true
         << false << 10 << 10 << 0;
-    // "Erzeugen" greys itself before "Sortieren" is enabled, so the focus
-    // moves on to "Information", and a second Enter opens the message.
-    QTest::newRow("Enter, Enter") << QStringList { "Enter", "Enter" } << false << true << 10 << 0
-                                  << 1;
+    // The focus follows the work, so Enter again and again draws and sorts in turn.
+    QTest::newRow("Enter, Enter") << QStringList { "Enter", "Enter" } << true << false << 10 << 10
+                                  << 0;
+    QTest::newRow("Enter, Enter, Enter")
+        << QStringList { "Enter", "Enter", "Enter" } << false << true << 10 << 0 << 0;
     QTest::newRow("Enter, Alt+S, Alt+E")
         << QStringList { "Enter", "Alt+S", "Alt+E" } << false << true << 10 << 0 << 0;
     QTest::newRow("Alt+E, Alt+E") << QStringList { "Alt+E", "Alt+E" } << false << true << 10 << 0
                                   << 0;
     QTest::newRow("Alt+E, Tab round to Sortieren, Enter")
-        << QStringList { "Alt+E", "Tab", "Tab", "Enter" } << true << false << 10 << 10 << 0;
+        << QStringList { "Alt+E", "Tab", "Tab", "Tab", "Enter" } << true << false << 10 << 10 << 0;
     QTest::newRow("two whole rounds by keyboard")
         << QStringList { "Enter", "Alt+S", "Alt+I", "Alt+E", "Alt+S" } << true << false << 10 << 10
         << 1;
@@ -160,9 +177,8 @@ void TestCommands::generateListsTenNewValues()
     }
     QCOMPARE(w.lstBoxSortiert->count(), 0);
     QVERIFY(!w.lstBoxUnsortiert->verticalScrollBar()->isVisible());
-    // The focus left the greyed button for the next one that could be used
-    // at that moment.
-    QCOMPARE(QApplication::focusWidget(), w.bitBtnInformation);
+    // The focus left the greyed button for the next one, Sortieren.
+    QCOMPARE(QApplication::focusWidget(), w.bitBtnBubbleSort);
 }
 
 void TestCommands::sortListsTheSameValuesAscending()
@@ -177,7 +193,8 @@ void TestCommands::sortListsTheSameValuesAscending()
     std::sort(ascending.begin(), ascending.end());
     QCOMPARE(Window::numbers(w.lstBoxSortiert), ascending);
     QVERIFY(!w.lstBoxSortiert->verticalScrollBar()->isVisible());
-    QCOMPARE(QApplication::focusWidget(), w.bitBtnInformation);
+    // The focus left the greyed button for the default button, Erzeugen.
+    QCOMPARE(QApplication::focusWidget(), w.bitBtnErzeugen);
 }
 
 void TestCommands::generateAgainEmptiesBothListsFirst()
@@ -271,6 +288,7 @@ void TestCommands::information()
     QCOMPARE(box.icon, QMessageBox::Information);
     QCOMPARE(box.buttons, QStringList { "OK" });
     QVERIFY(box.defaultAndEscapeAreOne);
+    QVERIFY(box.modal);
     QCOMPARE(box.text.split(u'\n'), informationLines());
 
     QCOMPARE(Window::texts(w.lstBoxUnsortiert), unsorted);
@@ -280,22 +298,272 @@ void TestCommands::information()
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
+void TestCommands::informationBlocksTheWindow_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("input");
+
+    for (const char *state : { "at start", "ready to sort" }) {
+        for (const char *input : { "mouse", "access key", "accessibility action" })
+            QTest::addRow("%s, %s", state, input) << state << input;
+    }
+}
+
+// While the message is open, nothing in the window behind it can be set off:
+// no button by the mouse, by its access key or by the action a screen reader
+// or a switch device sends.
 void TestCommands::informationBlocksTheWindow()
 {
-    QRect boxGeometry;
+    QFETCH(QString, state);
+    QFETCH(QString, input);
+
+    if (state == "ready to sort")
+        step("click BitBtnErzeugen");
+    const QStringList unsorted = Window::texts(w.lstBoxUnsortiert);
+    const bool readyToSort = w.bitBtnBubbleSort->isEnabled();
+    QList<std::shared_ptr<QSignalSpy>> handlers;
+    for (TBitBtn *button : w.buttons())
+        handlers.append(std::make_shared<QSignalSpy>(button, &TBitBtn::OnClick));
+
+    QStringList tried;
+    bool modal = false;
     MessageAnswerer answerer(MessageAnswerer::PressEsc, [&] {
-        // While the box is open, a click that reaches the window from the
-        // screen does nothing.
-        const QPoint erzeugen = w.bitBtnErzeugen->geometry().center();
-        QTest::mouseClick(w.form->windowHandle(), Qt::LeftButton, {}, erzeugen);
-        boxGeometry = QApplication::activeModalWidget()->frameGeometry();
+        modal = QApplication::activeModalWidget() != nullptr;
+        for (TBitBtn *button : w.buttons()) {
+            if (!button->isEnabled())
+                continue;
+            tried.append(button->objectName());
+            if (input == "mouse") {
+                QTest::mouseClick(w.form->windowHandle(), Qt::LeftButton, {},
+                                  button->geometry().center());
+            } else if (input == "access key") {
+                const QKeySequence key = QKeySequence::mnemonic(button->text());
+                QTest::keyClick(w.form.get(), Qt::Key(key[0].key()), Qt::AltModifier);
+            } else {
+                QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+                QSignalSpy clicked(button, &QAbstractButton::clicked);
+                accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                // The action clicks a moment later, still while the message is open.
+                QTRY_COMPARE(clicked.count(), 1);
+            }
+        }
     });
     w.click(w.bitBtnInformation);
 
     QCOMPARE(answerer.seen.size(), 1);
-    QCOMPARE(w.lstBoxUnsortiert->count(), 0);
-    QVERIFY(w.bitBtnErzeugen->isEnabled());
-    QCOMPARE(boxGeometry.center(), w.form->screen()->geometry().center());
+    QVERIFY(modal);
+    QVERIFY(answerer.seen.constFirst().modal);
+    QCOMPARE(tried.size(), 3);
+    // Information ran once, to open the message; nothing ran while it was open.
+    for (int i = 0; i < handlers.size(); ++i) {
+        TBitBtn *button = w.buttons()[i];
+        QVERIFY2(handlers[i]->size() == (button == w.bitBtnInformation ? 1 : 0),
+                 qPrintable(button->objectName()));
+    }
+    QVERIFY(w.form->isVisible());
+    QCOMPARE(Window::texts(w.lstBoxUnsortiert), unsorted);
+    QCOMPARE(w.bitBtnBubbleSort->isEnabled(), readyToSort);
+
+    // Once the message is gone, the window works as before.
+    step(readyToSort ? "click BitBtnBubbleSort" : "click BitBtnErzeugen");
+    QCOMPARE(w.bitBtnBubbleSort->isEnabled(), !readyToSort);
+}
+
+// The message is the window's dialog, centred on the screen; each of its lines
+// stands on one line where it fits within half the screen's width, and the box
+// is no wider than its text needs.
+void TestCommands::informationKeepsItsLines()
+{
+    QWidget *owner = nullptr;
+    QRect boxGeometry;
+    int labelWidth = 0;
+    int labelHeight = 0;
+    QFontMetrics metrics(QApplication::font());
+    MessageAnswerer answerer(MessageAnswerer::PressEsc, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        owner = box->parentWidget();
+        boxGeometry = box->frameGeometry();
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        labelWidth = label->width();
+        labelHeight = label->height();
+        metrics = label->fontMetrics();
+    });
+    w.click(w.bitBtnInformation);
+    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(owner, w.form.get());
+    const QPointF off
+        = (QRectF(boxGeometry).center() - QRectF(w.form->screen()->geometry()).center())
+        * w.form->devicePixelRatioF();
+    QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
+             qPrintable(QStringLiteral("%1, %2 screen pixels off").arg(off.x()).arg(off.y())));
+
+    const int half = w.form->screen()->geometry().width() / 2;
+    int widest = 0;
+    int lines = 0;
+    for (const QString &line : informationLines()) {
+        const int width = metrics.horizontalAdvance(line);
+        widest = std::max(widest, width);
+        lines += width <= half ? 1 : 2;
+    }
+    if (widest <= half) {
+        // Every line fits: the text is as wide as its longest line, and as
+        // high as its lines.
+        QVERIFY2(labelWidth >= widest && labelWidth <= widest + 2,
+                 qPrintable(QStringLiteral("%1 for %2").arg(labelWidth).arg(widest)));
+        QCOMPARE(labelHeight,
+                 metrics
+                     .boundingRect(QRect(0, 0, labelWidth, 10000), Qt::TextWordWrap,
+                                   informationLines().join(u'\n'))
+                     .height());
+        QCOMPARE(labelHeight / metrics.lineSpacing(), informationLines().size());
+    } else {
+        QCOMPARE(labelWidth, half);
+        QVERIFY(labelHeight / metrics.lineSpacing() >= lines);
+    }
+}
+
+void TestCommands::focusFollowsTheWork_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("at start") << QStringList {} << "BitBtnErzeugen";
+    QTest::newRow("Erzeugen by Enter") << QStringList { "Enter" } << "BitBtnBubbleSort";
+    QTest::newRow("Erzeugen by Alt+E") << QStringList { "Alt+E" } << "BitBtnBubbleSort";
+    QTest::newRow("Erzeugen by a click")
+        << QStringList { "click BitBtnErzeugen" } << "BitBtnBubbleSort";
+    QTest::newRow("Sortieren by Enter") << QStringList { "Enter", "Enter" } << "BitBtnErzeugen";
+    QTest::newRow("Sortieren by Alt+S") << QStringList { "Enter", "Alt+S" } << "BitBtnErzeugen";
+    QTest::newRow("Sortieren by a click")
+        << QStringList { "click BitBtnErzeugen", "click BitBtnBubbleSort" } << "BitBtnErzeugen";
+    QTest::newRow("Information by Alt+I") << QStringList { "Alt+I" } << "BitBtnErzeugen";
+    QTest::newRow("Information by Enter on it, ready to sort")
+        << QStringList { "Enter", "focus BitBtnInformation", "Enter" } << "BitBtnInformation";
+    QTest::newRow("Erzeugen by Alt+E from Information")
+        << QStringList { "focus BitBtnInformation", "Alt+E" } << "BitBtnInformation";
+    QTest::newRow("Sortieren by Alt+S from Information")
+        << QStringList { "Enter", "focus BitBtnInformation", "Alt+S" } << "BitBtnInformation";
+    QTest::newRow("Erzeugen by Alt+E from Schließen")
+        << QStringList { "focus BitBtnSchliessen", "Alt+E" } << "BitBtnSchliessen";
+    QTest::newRow("Erzeugen by Enter on a list")
+        << QStringList { "click LstBoxUnsortiert", "Enter" } << "LstBoxUnsortiert";
+    QTest::newRow("Sortieren by Alt+S from Sortieren's neighbour")
+        << QStringList { "Enter", "Tab", "Tab", "Tab", "Alt+S" } << "BitBtnErzeugen";
+}
+
+// When a command greys the button that holds the focus, the focus goes to the
+// default button if it can be used, else to the next button that can.
+void TestCommands::focusFollowsTheWork()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, focus);
+
+    MessageAnswerer answerer(MessageAnswerer::PressEsc);
+    for (const QString &what : steps)
+        step(what);
+    // The offscreen platform leaves the window inactive after a message.
+    if (!w.form->isActiveWindow())
+        w.form->activateWindow();
+    QTRY_VERIFY(w.form->isActiveWindow());
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+}
+
+void TestCommands::focusMovesOnceTheHandlerHasReturned()
+{
+    QStringList focusOnTheWay;
+    QObject listening;
+    connect(qApp, &QApplication::focusChanged, &listening,
+            [&](QWidget *, QWidget *now) { focusOnTheWay.append(now ? now->objectName() : ""); });
+    QString focusAtTheEndOfTheHandler;
+    connect(w.bitBtnErzeugen, &TBitBtn::OnClick, &listening,
+            [&] { focusAtTheEndOfTheHandler = QApplication::focusWidget()->objectName(); });
+
+    step("Enter");
+
+    QCOMPARE(focusAtTheEndOfTheHandler, QStringLiteral("BitBtnErzeugen"));
+    QCOMPARE(focusOnTheWay, QStringList { "BitBtnBubbleSort" });
+}
+
+void TestCommands::focusFrameShowsAfterAKey()
+{
+    step("Enter");
+    TBitBtn *focused = w.bitBtnBubbleSort;
+    QCOMPARE(QApplication::focusWidget(), focused);
+    const QImage framed = focused->grab().toImage();
+    w.form->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    const QImage unframed = focused->grab().toImage();
+    QVERIFY2(framed != unframed, "the focused button looks the same with and without a frame");
+}
+
+namespace {
+
+// What reaches assistive technology, in order: the focus arriving on a control,
+// and a notification being shown with its text.
+class Listener : public QObject
+{
+public:
+    QStringList heard;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType())
+            heard.append("focus " + watched->objectName());
+        else if (auto *news = qobject_cast<Announcement *>(watched);
+                 news && event->type() == QEvent::Show)
+            heard.append("news " + news->news());
+        return false;
+    }
+};
+
+} // namespace
+
+void TestCommands::resultsAreAnnounced_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("list");
+
+    QTest::newRow("Erzeugen by Enter") << QStringList { "Enter" } << "BitBtnBubbleSort"
+                                       << "LstBoxUnsortiert";
+    QTest::newRow("Sortieren by Alt+S") << QStringList { "Enter", "Alt+S" } << "BitBtnErzeugen"
+                                        << "LstBoxSortiert";
+    QTest::newRow("Erzeugen by a click after a sort")
+        << QStringList { "Enter", "Alt+S", "click BitBtnErzeugen" } << "BitBtnBubbleSort"
+        << "LstBoxUnsortiert";
+}
+
+// After a command, a screen reader hears where the focus went and then, once,
+// the list the command filled, introduced by its label, in its order.
+void TestCommands::resultsAreAnnounced()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, focus);
+    QFETCH(QString, list);
+
+    for (int i = 0; i + 1 < steps.size(); ++i)
+        step(steps[i]);
+    Listener listener;
+    qApp->installEventFilter(&listener);
+    step(steps.last());
+    qApp->removeEventFilter(&listener);
+
+    auto *filled = w.form->findChild<QListWidget *>(list);
+    QVERIFY(filled);
+    const QString label = list == "LstBoxUnsortiert" ? "Unsortiert: " : "Sortiert: ";
+    QCOMPARE(listener.heard,
+             QStringList({ "focus " + focus, "news " + label + Window::texts(filled).join(", ") }));
+    // One notification for the window, of no size, seen as such.
+    const QList<Announcement *> announcements = w.form->findChildren<Announcement *>();
+    QCOMPARE(announcements.size(), 1);
+    QVERIFY(announcements.constFirst()->isVisible());
+    QVERIFY(announcements.constFirst()->size().isEmpty());
+    QAccessibleInterface *accessible
+        = QAccessible::queryAccessibleInterface(announcements.constFirst());
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Notification);
 }
 
 KALVERO_WINDOW_TEST_MAIN(TestCommands)

@@ -67,11 +67,20 @@ void Window::type(Qt::Key key, Qt::KeyboardModifiers modifiers) const
 {
     QWidget *target = QApplication::focusWidget();
     QTest::keyClick(target ? target : form.get(), key, modifiers);
+    settle();
 }
 
 void Window::click(QWidget *control) const
 {
     QTest::mouseClick(control, Qt::LeftButton);
+    settle();
+}
+
+// What the handlers left for the event loop (the focus moving on, news for a
+// screen reader) is done before the user's next input can arrive.
+void Window::settle()
+{
+    QCoreApplication::sendPostedEvents();
 }
 
 MessageAnswerer::MessageAnswerer(Answer answer, std::function<void()> whileOpen)
@@ -90,8 +99,14 @@ MessageAnswerer::MessageAnswerer(std::function<Answer()> chooseAnswer)
 
 void MessageAnswerer::look()
 {
+    // Any message box that shows is answered, modal or not, so that a test of
+    // one that is not modal fails on what it saw instead of waiting for ever.
     QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible())
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<QMessageBox *>(window); !box && found && found->isVisible())
+            box = found;
+    }
+    if (!box || box == actingOn_)
         return;
     Seen what;
     what.title = box->windowTitle();
@@ -101,8 +116,19 @@ void MessageAnswerer::look()
         what.buttons.append(button->text());
     what.defaultAndEscapeAreOne
         = box->defaultButton() && box->defaultButton() == box->escapeButton();
-    if (whileOpen_)
+    what.modal = box->isModal() && QApplication::activeModalWidget() == box;
+    // A box that opens while the test acts on the first is answered at once.
+    if (whileOpen_ && !actingOn_) {
+        // A timer does not fire again while its own call runs: a second one
+        // answers the boxes that open meanwhile.
+        QTimer meanwhile;
+        meanwhile.setInterval(0);
+        meanwhile.callOnTimeout(this, &MessageAnswerer::look);
+        meanwhile.start();
+        actingOn_ = box;
         whileOpen_();
+        actingOn_ = nullptr;
+    }
     seen.append(what);
 
     switch (chooseAnswer_()) {

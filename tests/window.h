@@ -44,6 +44,7 @@ struct Window
     // Types a key at whatever has the keyboard focus, as the keyboard would.
     void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
     void click(QWidget *control) const;
+    static void settle();
 };
 
 // Answers every message box that opens while it lives, in one of the ways a
@@ -60,6 +61,7 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QStringList buttons;
         bool defaultAndEscapeAreOne = false;
+        bool modal = false;
     };
 
     explicit MessageAnswerer(Answer answer, std::function<void()> whileOpen = {});
@@ -73,6 +75,7 @@ private:
 
     std::function<Answer()> chooseAnswer_;
     std::function<void()> whileOpen_;
+    QPointer<QMessageBox> actingOn_;
     QTimer timer_;
 };
 

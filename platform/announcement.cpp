@@ -1,0 +1,45 @@
+#include "announcement.h"
+
+#include <QAccessibleWidget>
+#include <QLabel>
+
+namespace {
+
+QAccessibleInterface *notificationFor(const QString &, QObject *object)
+{
+    if (auto *announcement = qobject_cast<Announcement *>(object))
+        return new QAccessibleWidget(announcement, QAccessible::Notification);
+    return nullptr;
+}
+
+} // namespace
+
+Announcement *Announcement::of(QWidget *window)
+{
+    if (auto *existing = window->findChild<Announcement *>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new Announcement(window);
+}
+
+Announcement::Announcement(QWidget *window)
+    : QWidget(window)
+    , text_(new QLabel(this))
+{
+    static const bool installed = (QAccessible::installFactory(notificationFor), true);
+    Q_UNUSED(installed);
+    setObjectName(QStringLiteral("Announcement"));
+    setGeometry(0, 0, 0, 0);
+    text_->setGeometry(0, 0, 0, 0);
+}
+
+void Announcement::announce(const QString &news)
+{
+    hide();
+    text_->setText(news);
+    show();
+}
+
+QString Announcement::news() const
+{
+    return text_->text();
+}

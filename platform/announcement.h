@@ -1,0 +1,28 @@
+#pragma once
+
+// News for a screen reader that nothing on the screen shows: a control of no
+// size that assistive technology sees as a notification of its window, with
+// the news as its text. It is shown anew with each piece of news, which is
+// what makes a screen reader present it, and a screen reader that keeps a
+// history of notifications keeps the text. There is one for each window.
+
+#include <QWidget>
+
+class QLabel;
+
+class Announcement : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The window's announcement, made when it is first asked for.
+    static Announcement *of(QWidget *window);
+
+    void announce(const QString &news);
+    QString news() const;
+
+private:
+    explicit Announcement(QWidget *window);
+
+    QLabel *text_;
+};

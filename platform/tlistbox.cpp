@@ -1,0 +1,42 @@
+#include "tlistbox.h"
+
+#include "announcement.h"
+
+#include <QLabel>
+#include <QStringList>
+
+TListBox::TListBox(QWidget *parent)
+    : QListWidget(parent)
+{
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &TListBox::announceSoon);
+}
+
+QString TListBox::Contents() const
+{
+    QString caption = accessibleName();
+    if (parentWidget()) {
+        for (const QLabel *label : parentWidget()->findChildren<QLabel *>()) {
+            if (label->buddy() == this)
+                caption = label->text();
+        }
+    }
+    QStringList texts;
+    for (int row = 0; row < count(); ++row)
+        texts.append(item(row)->text());
+    return caption + u' ' + texts.join(QStringLiteral(", "));
+}
+
+void TListBox::announceSoon()
+{
+    if (announcing_)
+        return;
+    announcing_ = true;
+    QMetaObject::invokeMethod(this, &TListBox::announce, Qt::QueuedConnection);
+}
+
+void TListBox::announce()
+{
+    announcing_ = false;
+    if (count() > 0 && isVisible())
+        Announcement::of(window())->announce(Contents());
+}

@@ -1,0 +1,180 @@
+"""The built program on a Wayland desktop: Weston, with Xwayland beside it or
+without. Beside Xwayland the program runs through X, unless the user has
+chosen a platform himself; on Wayland alone it runs natively. Either way it
+works in full. Weston's headless desktop has no keyboard or mouse, so the
+program is worked the way a screen reader works it, through the accessibility
+bus."""
+
+import os
+import re
+import unittest
+
+from test_accessibility import INFORMATION, switch_accessibility_on
+from wayland import WestonSession, in_child, platforms, toplevels
+from xsession import TITLE, wait_for
+
+PROGRAM = os.environ["KALVERO_PROGRAM"]
+APP_ID = "org.example.Kalvero"
+MESSAGE = "Informationen"
+
+
+def x_windows(session, pid):
+    """The program's visible windows on the X display, by title."""
+    found = session.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                        "--name", ".", check=False).split()
+    return {session.run("xdotool", "getwindowname", window, check=False).strip(): window
+            for window in found}
+
+
+def x_property(session, window, name):
+    return session.run("xprop", "-id", window, name).strip()
+
+
+def work_the_program(session, pid):
+    """A whole session through the accessibility bus: generate, sort, read the
+    information, close. Runs in a child of its own (see in_child) and returns
+    what it saw; while the message shows, it also takes what X shows of the
+    program, if there is X."""
+    # The bindings find the buses through the environment when they are
+    # loaded, which is here, in the child, for the first time.
+    os.environ.clear()
+    os.environ.update(session.env)
+    import pyatspi
+    from gi.repository import GLib
+
+    def children(node):
+        # A child that goes while it is being read comes back as None.
+        node.clear_cache()
+        return [child for child in node if child is not None]
+
+    def descendants(node):
+        for child in children(node):
+            yield child
+            yield from descendants(child)
+
+    def role(node):
+        try:
+            return node.getRole()
+        except GLib.Error:
+            return None
+
+    def find(within, role_wanted, name):
+        for node in descendants(within):
+            if role(node) == role_wanted and node.name == name:
+                return node
+        raise LookupError(f"no {role_wanted} named {name!r}")
+
+    def press(node):
+        action = node.queryAction()
+        action.doAction([action.getName(i) for i in range(action.nActions)].index("Press"))
+
+    def enabled(name):
+        button = find(frame, pyatspi.ROLE_PUSH_BUTTON, name)
+        button.clear_cache()
+        return pyatspi.STATE_SENSITIVE in button.getState().getStates()
+
+    def items(name):
+        return [item.name for item in children(find(frame, pyatspi.ROLE_LIST, name))]
+
+    def alert():
+        return next((child for child in children(application)
+                     if role(child) == pyatspi.ROLE_ALERT), None)
+
+    application = wait_for(lambda: next(
+        (child for child in children(pyatspi.Registry.getDesktop(0))
+         if child.get_process_id() == pid), None), "the program on the accessibility bus")
+    frame = wait_for(lambda: next(
+        (child for child in children(application) if child.name == TITLE), None),
+        "the window on the accessibility bus")
+    seen = {"platforms": platforms(pid)}
+
+    press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Erzeugen"))
+    seen["unsorted"] = wait_for(lambda: len(items("Unsortiert")) == 10 and items("Unsortiert"),
+                                "ten numbers in the unsorted list")
+    wait_for(lambda: enabled("Sortieren"), "Sortieren to be the command")
+    press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Sortieren"))
+    seen["sorted"] = wait_for(lambda: len(items("Sortiert")) == 10 and items("Sortiert"),
+                              "ten numbers in the sorted list")
+
+    press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Information"))
+    message = wait_for(alert, "the information alert")
+    seen["alert"] = message.name
+    seen["texts"] = [node.name for node in descendants(message)
+                     if role(node) == pyatspi.ROLE_LABEL]
+    if session.display:
+        if "xcb" in seen["platforms"]:
+            # The window manager maps the message a moment after Qt shows it.
+            wait_for(lambda: {TITLE, MESSAGE} <= x_windows(session, pid).keys(),
+                     "the program's windows on X")
+        seen["x windows"] = x_windows(session, pid)
+        if {TITLE, MESSAGE} <= seen["x windows"].keys():
+            main, box = seen["x windows"][TITLE], seen["x windows"][MESSAGE]
+            seen["class"] = re.findall(r'"([^"]*)"', x_property(session, main, "WM_CLASS"))
+            owner = re.search(r"# (0x[0-9a-f]+)", x_property(session, box, "WM_TRANSIENT_FOR"))
+            seen["transient for"] = owner and (int(owner.group(1), 16), session.run(
+                "xdotool", "getwindowname", owner.group(1), check=False).strip())
+            seen["main window"] = int(main)
+    press(find(message, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+    wait_for(lambda: alert() is None, "the alert to go")
+
+    press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Schließen"))
+    return seen
+
+
+# What the desktop offers, what the user chose, where the program must run.
+CASES = [
+    ("Xwayland beside, nothing chosen", True, None, "xcb"),
+    ("Wayland alone", False, None, "wayland"),
+    ("Xwayland beside, the user chose Wayland", True, "wayland", "wayland"),
+]
+
+
+class OnWayland(unittest.TestCase):
+    def test_the_program_runs_where_it_should_and_works_there(self):
+        for name, xwayland, chosen, platform in CASES:
+            with self.subTest(name), WestonSession(xwayland=xwayland) as session:
+                switch_accessibility_on(session)
+                environment = {"WAYLAND_DEBUG": "client"}
+                if chosen:
+                    environment["QT_QPA_PLATFORM"] = chosen
+                process = session.start(PROGRAM, **environment)
+                seen = in_child(work_the_program, session, process.pid)
+                self.assertEqual(session.wait_for_exit(process), 0, session.output())
+
+                self.assertEqual(seen["platforms"], {platform})
+                self.assert_works(seen)
+                made = toplevels(session.output())
+                if platform == "xcb":
+                    self.assert_through_x(seen, made)
+                else:
+                    self.assert_native(seen, made)
+
+    def assert_works(self, seen):
+        numbers = [int(text) for text in seen["unsorted"]]
+        self.assertEqual([str(number) for number in numbers], seen["unsorted"])
+        self.assertTrue(all(1 <= number <= 100 for number in numbers), numbers)
+        self.assertEqual([int(text) for text in seen["sorted"]], sorted(numbers))
+        self.assertEqual(seen["alert"], MESSAGE)
+        self.assertIn(INFORMATION, seen["texts"])
+
+    def assert_through_x(self, seen, made):
+        self.assertEqual(seen["x windows"].keys(), {TITLE, MESSAGE})
+        self.assertEqual(seen["class"][-1], APP_ID)
+        # The message is a dialog of the main window.
+        self.assertEqual((seen["transient for"] or (None,))[0], seen["main window"],
+                         f"the message is transient for {seen['transient for']}")
+        # Nothing of the program went through Wayland.
+        self.assertEqual(made, [])
+
+    def assert_native(self, seen, made):
+        self.assertEqual(seen.get("x windows", {}), {})
+        self.assertEqual([(toplevel["title"], toplevel["app_id"]) for toplevel in made],
+                         [(TITLE, APP_ID), (MESSAGE, APP_ID)])
+        main, message = made
+        # The message is a dialog of the main window.
+        self.assertIs(message["parent"], main,
+                      f"the message's parent is {(message['parent'] or {}).get('title')}")
+
+
+if __name__ == "__main__":
+    unittest.main()

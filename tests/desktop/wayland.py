@@ -1,0 +1,236 @@
+"""A Wayland desktop for the built program: Weston on its headless backend in
+a runtime folder of its own, with or without Xwayland beside it, a session bus
+of its own, and the program started as a user starts it there.
+
+The headless backend has no input device, so nothing here types or clicks;
+the program is worked through the accessibility bus instead.
+
+Everything started here is ended by its process id. Nothing sleeps for a fixed
+time: every wait polls for the state it waits for, up to a deadline.
+"""
+
+import multiprocessing
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import traceback
+
+from xsession import BUS_CONFIG, DEADLINE, wait_for
+
+# The runtime folder is the session's own, so this name is free in it.
+SOCKET = "wayland-0"
+
+
+class WestonSession:
+    def __init__(self, xwayland=False, width=1024, height=768):
+        self.width = width
+        self.height = height
+        self.processes = []
+        self.display = None
+        self.home = tempfile.mkdtemp(prefix="kalvero-wayland-")
+        self.env = dict(os.environ)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
+                     "QT_FONT_DPI", "QT_SCALE_FACTOR", "DBUS_SESSION_BUS_ADDRESS",
+                     "SESSION_MANAGER"):
+            self.env.pop(name, None)
+        self.runtime = os.path.join(self.home, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        self.env.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
+                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_SESSION_TYPE="wayland",
+                        # The accessibility bus keeps its switch in the
+                        # settings; held in memory, they need no settings
+                        # service on the bus.
+                        GSETTINGS_BACKEND="memory")
+        try:
+            self._start_bus()
+            self._start_compositor(xwayland)
+        except BaseException:
+            self.close()
+            raise
+
+    # -- processes ---------------------------------------------------------
+
+    def spawn(self, *command, env=None, **options):
+        process = subprocess.Popen(command, env=env or self.env, stdin=subprocess.DEVNULL,
+                                   **options)
+        self.processes.append(process)
+        return process
+
+    def run(self, *command, input=None, check=True, timeout=DEADLINE):
+        return subprocess.run(command, env=self.env, input=input, text=True, check=check,
+                              capture_output=True, timeout=timeout).stdout
+
+    def _start_bus(self):
+        # The bus starts nothing on demand; the accessibility bus is started
+        # by hand.
+        path = os.path.join(self.home, "bus.conf")
+        with open(path, "w", encoding="utf-8") as text:
+            text.write(BUS_CONFIG.format(folder=self.home))
+        read_end, write_end = os.pipe()
+        self.spawn("dbus-daemon", f"--config-file={path}", "--nofork", "--nosyslog",
+                   f"--print-address={write_end}", pass_fds=(write_end,),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as announcement:
+            address = announcement.readline().strip()
+        if not address:
+            raise RuntimeError("the session bus did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def _start_compositor(self, xwayland):
+        self.log = os.path.join(self.home, "weston.log")
+        command = ["weston", "--backend=headless-backend.so", "--use-pixman", "--no-config",
+                   f"--socket={SOCKET}", f"--width={self.width}", f"--height={self.height}",
+                   "--idle-time=0", f"--log={self.log}"]
+        if xwayland:
+            command.append("--xwayland")
+        self.compositor = self.spawn(*command, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        path = os.path.join(self.runtime, SOCKET)
+        wait_for(lambda: self._answers(path), "the compositor's socket")
+        self.env["WAYLAND_DISPLAY"] = SOCKET
+        if xwayland:
+            # Weston takes the first free X display and starts Xwayland on it
+            # when the first X client connects.
+            self.display = wait_for(
+                lambda: (re.findall(r"xserver listening on display (:\d+)",
+                                    self.compositor_log()) or [None])[0],
+                "Xwayland's display")
+            self.env["DISPLAY"] = self.display
+
+    def _answers(self, path):
+        if self.compositor.poll() is not None:
+            raise RuntimeError(f"weston ended with {self.compositor.returncode}:\n"
+                               + self.compositor_log())
+        with socket.socket(socket.AF_UNIX) as connection:
+            try:
+                connection.connect(path)
+            except OSError:
+                return False
+        return True
+
+    def compositor_log(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as text:
+                return text.read()
+        except FileNotFoundError:
+            return ""
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.processes.clear()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
+    # -- the program -------------------------------------------------------
+
+    def start(self, program, **environment):
+        """Starts the program with what it writes kept in a file, which
+        output() reads back."""
+        self.program_output = os.path.join(self.home, "program.out")
+        with open(self.program_output, "w", encoding="utf-8") as output:
+            return self.spawn(program, env=dict(self.env, **environment), stdout=output,
+                              stderr=subprocess.STDOUT)
+
+    def output(self):
+        with open(self.program_output, encoding="utf-8", errors="replace") as text:
+            return text.read()
+
+    def wait_for_exit(self, process, timeout=DEADLINE):
+        try:
+            return process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise TimeoutError("the program did not end") from None
+
+
+def platforms(pid):
+    """The Qt platform plugins the process has loaded: "xcb", "wayland"."""
+    with open(f"/proc/{pid}/maps", encoding="utf-8") as maps:
+        plugins = set(re.findall(r"/platforms/libq([\w-]+)\.so$", maps.read(), re.MULTILINE))
+    return {"wayland" if name.startswith("wayland") else name for name in plugins}
+
+
+def toplevels(output):
+    """The program's Wayland toplevels, in the order it made them, as dicts of
+    their last title, application id and parent (another of these dicts, or
+    None), read from the requests WAYLAND_DEBUG=client logs."""
+    made = []
+    current = {}
+    for line in output.splitlines():
+        found = re.search(r"-> xdg_surface@\d+\.get_toplevel\(new id xdg_toplevel@(\d+)\)",
+                          line)
+        if found:
+            current[found.group(1)] = {"title": None, "app_id": None, "parent": None}
+            made.append(current[found.group(1)])
+            continue
+        found = re.search(r"-> xdg_toplevel@(\d+)\.(set_title|set_app_id|set_parent)\((.*)\)$",
+                          line)
+        if not found or found.group(1) not in current:
+            continue
+        toplevel, request, argument = current[found.group(1)], found.group(2), found.group(3)
+        if request == "set_parent":
+            parent = re.fullmatch(r"xdg_toplevel@(\d+)", argument)
+            toplevel["parent"] = current.get(parent.group(1)) if parent else None
+        else:
+            toplevel[request[len("set_"):]] = re.fullmatch(r'"(.*)"', argument).group(1)
+    return made
+
+
+def in_child(function, *arguments, timeout=60):
+    """Runs function(*arguments) in a forked child and returns what it
+    returns, or raises what it raised.
+
+    The accessibility bindings find their buses once, when they are first
+    loaded, and keep them; every session here has buses of its own, so each
+    one is read from a process of its own that loads the bindings afresh."""
+    context = multiprocessing.get_context("fork")
+    reader, writer = context.Pipe(duplex=False)
+    child = context.Process(target=_report, args=(writer, function, arguments))
+    child.start()
+    writer.close()
+    try:
+        if not reader.poll(timeout):
+            raise TimeoutError(f"the child gave no answer in {timeout} s")
+        failed, outcome = reader.recv()
+    except EOFError:
+        child.join()
+        raise RuntimeError(f"the child ended with {child.exitcode} and no answer") from None
+    finally:
+        reader.close()
+        if child.is_alive():
+            child.kill()
+        child.join()
+    if failed:
+        error, text = outcome
+        raise error from RuntimeError("in the child:\n" + text)
+    return outcome
+
+
+def _report(writer, function, arguments):
+    try:
+        outcome = (False, function(*arguments))
+    except BaseException as error:
+        outcome = (True, (error, traceback.format_exc()))
+    try:
+        writer.send(outcome)
+    except Exception:
+        # What cannot be sent back is told in words.
+        writer.send((True, (RuntimeError(repr(outcome[1])), traceback.format_exc())))
+    writer.close()

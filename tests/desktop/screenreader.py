@@ -105,11 +105,20 @@ class ScreenReaderSession(XSession):
         self.turn = turn
         return True
 
-    def other_orcas(self):
-        """Any Orca of this user, started elsewhere."""
-        found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
-                               capture_output=True, text=True).stdout.split()
-        return [int(pid) for pid in found]
+    @staticmethod
+    def other_orcas():
+        """The process ids of any Orca of this user, started elsewhere: Orca
+        names its process "orca"."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/comm", encoding="utf-8") as comm:
+                    if (comm.read().strip() == "orca"
+                            and os.stat(f"/proc/{pid}").st_uid == os.getuid()):
+                        found.append(int(pid))
+            except OSError:
+                pass  # gone while looked at
+        return found
 
     def _start_orca(self):
         wait_for(self._take_turn, "the other sessions' Orca to end", timeout=TURN,

@@ -23,7 +23,7 @@ TURN = 120.0
 
 class ScreenReaderSession(XSession):
     """An X session with Orca running in it. transcript() is what Orca has
-    said so far, one utterance a line."""
+    said so far, a line for each sentence or line of it."""
 
     def __init__(self, **options):
         self.turn = None

@@ -1,0 +1,154 @@
+"""Orca, the screen reader, in a real X session, and a transcript of what it
+says: the session's own AT-SPI bus, a speech server of its own that writes
+every utterance down instead of speaking it, and Orca with settings of its
+own, in German.
+
+Everything started here is ended by its process id. Nothing sleeps for a fixed
+time: every wait polls for the state it waits for, up to a deadline.
+"""
+
+import os
+import socket
+import subprocess
+
+from xsession import DEADLINE, XSession, wait_for
+
+TEMPLATES = os.path.join(os.path.dirname(__file__), "speech")
+LOCALE = "de_DE.UTF-8"
+# What Orca says once it has started and listens to the desktop.
+ORCA_STARTED = "Bildschirmleser an."
+# How long a session waits for the Orca of another to end.
+TURN = 120.0
+
+
+class ScreenReaderSession(XSession):
+    """An X session with Orca running in it. transcript() is what Orca has
+    said so far, a line for each sentence or line of it."""
+
+    def __init__(self, **options):
+        self.turn = None
+        # The session bus needs to start nothing on demand: the accessibility
+        # bus is started here, and Orca asks for no other service.
+        super().__init__(**options)
+        try:
+            # Orca's own words and the names of roles and states follow the
+            # locale. The accessibility bus keeps what Orca switches on in
+            # the desktop settings (toolkit-accessibility); with the usual
+            # settings store that needs a service the bus would have to start,
+            # and without one accessibility stays off. Kept in memory, it
+            # needs none.
+            self.env.pop("LANGUAGE", None)
+            self.env.update(LANG=LOCALE, LC_ALL=LOCALE, GSETTINGS_BACKEND="memory")
+            self._start_accessibility_bus()
+            self._start_speech_server()
+            self._start_orca()
+        except BaseException:
+            self.close()
+            raise
+
+    # -- the pieces --------------------------------------------------------
+
+    def _bus_names(self):
+        return self.run("dbus-send", "--session", "--print-reply",
+                        "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                        "org.freedesktop.DBus.ListNames", check=False)
+
+    def _start_accessibility_bus(self):
+        self.spawn("/usr/libexec/at-spi-bus-launcher", "--launch-immediately",
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: '"org.a11y.Bus"' in self._bus_names(), "the accessibility bus")
+
+    def _start_speech_server(self):
+        # The folder a client's autospawn would read too: it finds autospawn
+        # switched off there.
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "speech-dispatcher")
+        os.makedirs(os.path.join(config, "modules"))
+        logs = os.path.join(self.home, "speech-logs")
+        os.mkdir(logs)
+        self.socket = os.path.join(self.env["XDG_RUNTIME_DIR"], "speechd.sock")
+        self.transcript_path = os.path.join(self.home, "transcript.txt")
+        open(self.transcript_path, "w", encoding="utf-8").close()
+        values = dict(socket=self.socket, logs=logs, transcript=self.transcript_path)
+        for name, folder in (("speechd.conf", config), ("transcript.conf",
+                                                        os.path.join(config, "modules"))):
+            with open(os.path.join(TEMPLATES, name), encoding="utf-8") as template:
+                text = template.read().format(**values)
+            with open(os.path.join(folder, name), "w", encoding="utf-8") as conf:
+                conf.write(text)
+        self.env["SPEECHD_ADDRESS"] = "unix_socket:" + self.socket
+        self.speech_server = self.spawn("speech-dispatcher", "--run-single",
+                                        "--config-dir", config,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def listening():
+            if self.speech_server.poll() is not None:
+                raise RuntimeError(f"the speech server ended with "
+                                   f"{self.speech_server.returncode}")
+            # A client that finds nobody listening yet would go without speech.
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
+                return client.connect_ex(self.socket) == 0
+
+        wait_for(listening, "the speech server")
+
+    def _take_turn(self):
+        """Orca 43 will not start beside another Orca of the same user, on
+        whatever display, and asked to replace it would end that one: the
+        sessions of this user take turns. A turn is a name in the abstract
+        socket namespace, held while the session lasts and let go by the
+        system if the test dies."""
+        turn = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            turn.bind(f"\0kalvero-screen-reader-{os.getuid()}")
+        except OSError:
+            turn.close()
+            return False
+        self.turn = turn
+        return True
+
+    @staticmethod
+    def other_orcas():
+        """The process ids of any Orca of this user, started elsewhere: Orca
+        names its process "orca"."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/comm", encoding="utf-8") as comm:
+                    if (comm.read().strip() == "orca"
+                            and os.stat(f"/proc/{pid}").st_uid == os.getuid()):
+                        found.append(int(pid))
+            except OSError:
+                pass  # gone while looked at
+        return found
+
+    def _start_orca(self):
+        wait_for(self._take_turn, "the other sessions' Orca to end", timeout=TURN,
+                 interval=0.1)
+        wait_for(lambda: not self.other_orcas(), "another Orca of this user to end",
+                 timeout=TURN, interval=0.1)
+        self.orca_settings = os.path.join(self.home, "orca")
+        os.mkdir(self.orca_settings)
+        self.orca_debug = os.path.join(self.home, "orca-debug.txt")
+        output_path = os.path.join(self.home, "orca-output.txt")
+        with open(output_path, "w", encoding="utf-8") as output:
+            self.orca = self.spawn("orca", "-u", self.orca_settings,
+                                   "--debug-file", self.orca_debug,
+                                   stdout=output, stderr=subprocess.STDOUT)
+        wait_for(lambda: self.orca.poll() is not None or ORCA_STARTED in self.transcript(),
+                 "Orca to start", timeout=2 * DEADLINE)
+        if self.orca.poll() is not None:
+            with open(output_path, encoding="utf-8", errors="replace") as output:
+                raise RuntimeError(f"Orca ended with {self.orca.returncode}: {output.read()}")
+
+    def close(self):
+        super().close()
+        if self.turn:
+            self.turn.close()
+            self.turn = None
+
+    # -- what was said -----------------------------------------------------
+
+    def transcript(self):
+        """Every utterance the speech server has written down in full."""
+        with open(self.transcript_path, encoding="utf-8", errors="replace") as transcript:
+            text = transcript.read()
+        return text[:text.rfind("\n") + 1]

@@ -1,0 +1,180 @@
+"""The built program as a blind user meets it: Orca, in German, in a real X
+session, and the program worked by keyboard alone. What Orca says is written
+down by the session's own speech server and held against what the window
+shows, read through AT-SPI."""
+
+import importlib
+import os
+import re
+import shutil
+import sys
+import unittest
+
+from screenreader import ScreenReaderSession
+from xsession import TITLE, wait_for
+
+PROGRAM = os.environ["KALVERO_PROGRAM"]
+with open(os.path.join(os.path.dirname(__file__), "..", "data", "information.txt"),
+          encoding="utf-8") as lines:
+    INFORMATION = lines.read().rstrip("\n")
+
+# Orca speaks within a fraction of a second; this leaves room for a busy
+# machine without letting a missing announcement hold the test for long.
+SPOKEN = 10.0
+# How Orca announces a focused button: its name and its role.
+BUTTON = re.compile(r"(\w+) Druckknopf")
+
+pyatspi = None
+GLib = None
+
+
+def folded(text):
+    """The text with every run of white space a single blank: where Orca or
+    the speech server breaks a line does not matter to a listener."""
+    return " ".join(text.split())
+
+
+def children(node):
+    node.clear_cache()
+    # A child that goes while it is being read comes back as None.
+    return [child for child in node if child is not None]
+
+
+def descendants(node):
+    for child in children(node):
+        yield child
+        yield from descendants(child)
+
+
+def notification(label):
+    """How Orca presents the program's notice of a list's numbers: the role,
+    then the list's label and the numbers, whether the notice carries them as
+    its name or in a label of its own (then Orca pauses after the role)."""
+    return rf"Benachrichtigung\.? {label}: (\d+(?:, \d+)*)"
+
+
+def read_out(label, said):
+    """The numbers Orca read out for the list, as text, or None."""
+    found = re.search(notification(label), said)
+    return found.group(1).split(", ") if found else None
+
+
+class SpokenSession(unittest.TestCase):
+    def setUp(self):
+        global pyatspi, GLib
+        self.session = ScreenReaderSession()
+        self.addCleanup(self.session.close)
+        self.addCleanup(self.keep_record)
+        if pyatspi is None:
+            # The bindings find the buses through the environment when they
+            # are first loaded.
+            os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.session.env["DBUS_SESSION_BUS_ADDRESS"]
+            os.environ["DISPLAY"] = self.session.display
+            pyatspi = importlib.import_module("pyatspi")
+            GLib = importlib.import_module("gi.repository.GLib")
+        self.heard = len(self.session.transcript())
+        self.process, self.window = self.session.start(PROGRAM)
+        self.addCleanup(self.end_program)
+        self.session.wait_for_focus(self.window)
+        self.application = wait_for(self.find_application, "the program on the AT-SPI bus")
+
+    def end_program(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def keep_record(self):
+        """Shows what Orca said and keeps it, with Orca's own log, in the
+        build folder for a closer look."""
+        print("What Orca said:\n" + self.session.transcript(), file=sys.stderr)
+        build = os.environ.get("KALVERO_BUILD_DIR")
+        if build:
+            record = os.path.join(build, "screenreader")
+            os.makedirs(record, exist_ok=True)
+            for name in (self.session.transcript_path, self.session.orca_debug):
+                if os.path.exists(name):
+                    shutil.copy(name, record)
+            print(f"Kept in {record}", file=sys.stderr)
+
+    def find_application(self):
+        for application in children(pyatspi.Registry.getDesktop(0)):
+            if application.get_process_id() == self.process.pid:
+                return application
+        return None
+
+    def focused_button(self):
+        """The name of the button that has the focus, in any of the program's
+        windows, as AT-SPI tells it, or None while there is none or a window
+        goes as it is read."""
+        try:
+            for node in descendants(self.application):
+                if (node.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                        and node.getState().contains(pyatspi.STATE_FOCUSED)):
+                    return node.name
+        except GLib.Error:
+            pass
+        return None
+
+    def items(self, list_name):
+        for node in descendants(self.application):
+            if node.getRole() == pyatspi.ROLE_LIST and node.name == list_name:
+                return [item.name for item in children(node)]
+        self.fail(f"no list named {list_name!r}")
+
+    def step(self, name, keys, focus, **phrases):
+        """Presses the keys, then waits until Orca has announced the button
+        that has the focus now and has said every phrase (a pattern, named by
+        what it is). Checks that the last button Orca announced is focus and
+        that every phrase was said, and returns what Orca said for the step,
+        folded."""
+        self.session.key(*keys)
+
+        def said():
+            return folded(self.session.transcript()[self.heard:])
+
+        def complete():
+            text = said()
+            return (self.focused_button() in BUTTON.findall(text)
+                    and all(re.search(phrase, text) for phrase in phrases.values()))
+
+        try:
+            wait_for(complete, f"Orca to present {name}", timeout=SPOKEN, interval=0.05)
+        except TimeoutError:
+            pass
+        transcript = self.session.transcript()
+        text = folded(transcript[self.heard:])
+        self.heard = len(transcript)
+        with self.subTest(step=name, check="focus"):
+            self.assertEqual(BUTTON.findall(text)[-1:], [focus], f"Orca said: {text!r}")
+        for what, phrase in phrases.items():
+            with self.subTest(step=name, check=what):
+                self.assertRegex(text, phrase, f"Orca did not say the {what}")
+        return text
+
+    def assert_read_out(self, name, label, said):
+        with self.subTest(step=name, check=f"the numbers in {label}"):
+            self.assertEqual(read_out(label, said), self.items(label), f"Orca said: {said!r}")
+
+    def test_a_whole_session_by_keyboard(self):
+        self.step("the start", [], "Erzeugen", title=re.escape(TITLE) + " Rahmen")
+
+        said = self.step("Erzeugen", ["Return"], "Sortieren",
+                         notice=notification("Unsortiert"))
+        self.assert_read_out("Erzeugen", "Unsortiert", said)
+
+        said = self.step("Sortieren", ["alt+s"], "Erzeugen",
+                         notice=notification("Sortiert"))
+        self.assert_read_out("Sortieren", "Sortiert", said)
+
+        self.step("Tab", ["Tab"], "Information")
+        self.step("Information", ["alt+i"], "OK",
+                  caption="Alarm Informationen", text=re.escape(folded(INFORMATION)))
+        self.step("the message closed", ["Return"], "Information")
+
+        # Sortieren is greyed now: Alt+S is Schließen's.
+        self.session.key("alt+s")
+        self.assertEqual(self.session.wait_for_exit(self.process), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -16,7 +16,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "desktop"))
-from xsession import XSession  # noqa: E402
+from xsession import DEADLINE, XSession  # noqa: E402
 
 
 def main():
@@ -39,12 +39,12 @@ def main():
         memory = {name: [] for name in programs}
         for _ in range(options.runs):
             for name, program in programs.items():
-                mapped, drawn, ended, peak, status = session.run(watcher, program).split()
+                mapped, drawn, ended, peak, status = watch(session, name, watcher, program)
                 if status != "0":
                     sys.exit(f"bench: {name} ended with {status}")
                 starts[name].append(float(drawn))
                 memory[name].append(int(peak))
-        instructions = {name: count_instructions(session, watcher, program)
+        instructions = {name: count_instructions(session, name, watcher, program)
                         for name, program in programs.items()}
 
     print(f"{'':10} {'start to drawn, ms':>24} {'peak memory':>12} {'instructions':>14}")
@@ -61,11 +61,22 @@ def main():
     print(f"({options.runs} starts of each, taken in turn)")
 
 
-def count_instructions(session, watcher, program):
+def watch(session, name, watcher, *command, timeout=DEADLINE):
+    """The watcher's figures for one start; when the program fails to show
+    its window, the benchmark stops with the watcher's word for it."""
+    result = subprocess.run([watcher, *command], env=session.env, stdin=subprocess.DEVNULL,
+                            capture_output=True, text=True, timeout=timeout)
+    if result.returncode != 0:
+        why = result.stderr.strip() or f"the watcher ended with {result.returncode}"
+        sys.exit(f"bench: {name}: {why}")
+    return result.stdout.split()
+
+
+def count_instructions(session, name, watcher, program):
     with tempfile.TemporaryDirectory() as folder:
         log = os.path.join(folder, "callgrind.log")
-        session.run(watcher, "valgrind", "--tool=callgrind", f"--log-file={log}",
-                    f"--callgrind-out-file={os.path.join(folder, 'out')}", program, timeout=300)
+        watch(session, name, watcher, "valgrind", "--tool=callgrind", f"--log-file={log}",
+              f"--callgrind-out-file={os.path.join(folder, 'out')}", program, timeout=300)
         with open(log, encoding="utf-8") as text:
             return int(re.search(r"Collected : (\d+)", text.read()).group(1))
 

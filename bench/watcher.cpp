@@ -10,8 +10,9 @@
 //
 // With --settle, the watcher waits after the first drawing until the window
 // has gone undrawn for that many milliseconds, prints a line of its own
-// first (the program's process id and the milliseconds from start to its
-// last drawing), and closes the window only when its standard input ends.
+// first (the program's process id, its window's id and the milliseconds
+// from start to its last drawing), and closes the window only when its
+// standard input ends.
 //
 // The window is the first one mapped on the root window, or with a window
 // manager the first one it takes into a frame. When the program ends before
@@ -260,7 +261,7 @@ int main(int argc, char *argv[])
                 break;
             lastDrawn = Clock::now();
         }
-        std::printf("%d %.2f\n", int(child),
+        std::printf("%d %u %.2f\n", int(child), window,
                     std::chrono::duration<double, std::milli>(lastDrawn - start).count());
         std::fflush(stdout);
         for (;;) {

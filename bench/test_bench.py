@@ -1,13 +1,17 @@
-"""The watcher gives up at once, and says why, when the program it watches
-ends before its window appears: the benchmark stops instead of waiting."""
+"""The benchmark's own tools: the watcher gives up at once, and says why,
+when the program it watches ends before its window appears; the request
+count counts every request of the one client it is given, and only those."""
 
 import os
+import struct
 import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "desktop"))
 from xsession import XSession  # noqa: E402
+
+import bench  # noqa: E402
 
 WATCHER = os.environ["KALVERO_WATCHER"]
 
@@ -49,6 +53,29 @@ class EndsBeforeItsWindow(unittest.TestCase):
                                 capture_output=True, text=True, timeout=PROMPTLY)
         self.assertEqual(result.returncode, 2)
         self.assertIn("cannot start kalvero-no-such-program", result.stderr)
+
+
+class RequestCounting(unittest.TestCase):
+    def test_every_request_of_the_client_and_no_other(self):
+        with XSession(window_manager=False) as session:
+            client = bench.XConnection(session.display)
+            self.addCleanup(client.close)
+            other = bench.XConnection(session.display)
+            self.addCleanup(other.close)
+            big_requests = client.extension("BIG-REQUESTS")
+            with bench.RequestCount(session.display, client.base) as count:
+                client.request(big_requests, 0)
+                client.reply()
+                for _ in range(5):
+                    client.request(bench.NO_OPERATION, 0)
+                    other.request(bench.NO_OPERATION, 0)
+                # A big request: the length in the header is 0, the real one
+                # follows it.
+                client.socket.sendall(struct.pack("=BBHI4x", bench.NO_OPERATION, 0, 0, 3))
+                client.sync()
+                other.sync()
+            self.assertEqual(count.counted, {"BIG-REQUESTS 0": 1, "NoOperation": 6,
+                                             "GetInputFocus": 1})
 
 
 if __name__ == "__main__":

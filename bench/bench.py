@@ -4,25 +4,45 @@ For each program: start to first drawn (median and spread over the runs),
 peak resident memory, and user-space instructions counted by callgrind for
 one whole start, first paint and close; the ratios Kalvero / baseline last.
 
-    python3 bench/bench.py BUILD_DIR [--runs N]
+Then what each program costs at rest, with openbox and with no window
+manager: the system calls (strace) and the X requests (the server's RECORD
+extension) it makes in the seconds after its first complete paint, that is
+once its window has gone undrawn for half a second.
+
+    python3 bench/bench.py BUILD_DIR [--runs N] [--idle-seconds S]
 """
 
 import argparse
+import collections
 import os
 import re
+import select
+import signal
+import socket
+import struct
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "desktop"))
-from xsession import XSession  # noqa: E402
+from xsession import DEADLINE, XSession  # noqa: E402
+
+# How long the window must go undrawn before its first paint counts as
+# complete.
+QUIET_MS = 500
+
+# Where X servers keep their sockets.
+X_SOCKETS = "/tmp/.X11-unix"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", help="a build folder, such as build/default")
     parser.add_argument("--runs", type=int, default=21, help="timed starts of each program")
+    parser.add_argument("--idle-seconds", type=float, default=10,
+                        help="how long each program is watched at rest")
     options = parser.parse_args()
 
     build = os.path.abspath(options.build)
@@ -32,6 +52,7 @@ def main():
 
     # No window manager: the watcher closes the window as one would. One idle
     # client stays connected so that the server never resets between starts.
+    idle = {}
     with XSession(window_manager=False) as session:
         session.spawn("xprop", "-root", "-spy", stdout=subprocess.DEVNULL,
                       stderr=subprocess.DEVNULL)
@@ -39,13 +60,19 @@ def main():
         memory = {name: [] for name in programs}
         for _ in range(options.runs):
             for name, program in programs.items():
-                mapped, drawn, ended, peak, status = session.run(watcher, program).split()
+                mapped, drawn, ended, peak, status = watch(session, name, watcher, program)
                 if status != "0":
                     sys.exit(f"bench: {name} ended with {status}")
                 starts[name].append(float(drawn))
                 memory[name].append(int(peak))
-        instructions = {name: count_instructions(session, watcher, program)
+        instructions = {name: count_instructions(session, name, watcher, program)
                         for name, program in programs.items()}
+        for name, program in programs.items():
+            idle[name, "no WM"] = idle_cost(session, name, watcher, program, options.idle_seconds)
+    with XSession() as session:
+        for name, program in programs.items():
+            idle[name, "openbox"] = idle_cost(session, name, watcher, program,
+                                              options.idle_seconds)
 
     print(f"{'':10} {'start to drawn, ms':>24} {'peak memory':>12} {'instructions':>14}")
     print(f"{'':10} {'median':>10} {'spread':>13} {'KiB':>12} {'(callgrind)':>14}")
@@ -60,14 +87,289 @@ def main():
           f"{ratio(instructions):14.3f}")
     print(f"({options.runs} starts of each, taken in turn)")
 
+    print()
+    print(f"{'':20} idle {options.idle_seconds:g} s after first paint")
+    print(f"{'':20} {'system calls':>12} {'X requests':>12}")
+    for name in programs:
+        for desktop in ("openbox", "no WM"):
+            calls, requests = idle[name, desktop]
+            print(f"{name + ', ' + desktop:20} {sum(calls.values()):12} "
+                  f"{sum(requests.values()):12}")
+    print(f"(counted from {QUIET_MS} ms after the window's last drawing)")
+    for name in programs:
+        for desktop in ("openbox", "no WM"):
+            for what, counted in zip(("system calls", "X requests"), idle[name, desktop]):
+                if counted:
+                    print(f"{name}, {desktop}, {what}: " + ", ".join(
+                        f"{count} {call}" for call, count in counted.most_common(4)))
 
-def count_instructions(session, watcher, program):
+
+def watch(session, name, watcher, *command, timeout=DEADLINE):
+    """The watcher's figures for one start; when the program fails to show
+    its window, the benchmark stops with the watcher's word for it."""
+    result = subprocess.run([watcher, *command], env=session.env, stdin=subprocess.DEVNULL,
+                            capture_output=True, text=True, timeout=timeout)
+    if result.returncode != 0:
+        why = result.stderr.strip() or f"the watcher ended with {result.returncode}"
+        sys.exit(f"bench: {name}: {why}")
+    return result.stdout.split()
+
+
+def count_instructions(session, name, watcher, program):
     with tempfile.TemporaryDirectory() as folder:
         log = os.path.join(folder, "callgrind.log")
-        session.run(watcher, "valgrind", "--tool=callgrind", f"--log-file={log}",
-                    f"--callgrind-out-file={os.path.join(folder, 'out')}", program, timeout=300)
+        watch(session, name, watcher, "valgrind", "--tool=callgrind", f"--log-file={log}",
+              f"--callgrind-out-file={os.path.join(folder, 'out')}", program, timeout=300)
         with open(log, encoding="utf-8") as text:
             return int(re.search(r"Collected : (\d+)", text.read()).group(1))
+
+
+def idle_cost(session, name, watcher, program, seconds):
+    """The system calls and the X requests, each by name, that the program
+    makes in the given seconds after its first complete paint."""
+    with tempfile.TemporaryDirectory() as folder:
+        errors = os.path.join(folder, "errors")
+        with open(errors, "w", encoding="utf-8") as stream:
+            watching = spawn(session, watcher, "--settle", str(QUIET_MS), program,
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stream)
+        if not select.select([watching.stdout], [], [], DEADLINE)[0]:
+            sys.exit(f"bench: {name}: its window did not stop drawing within {DEADLINE:g} s")
+        settled = watching.stdout.readline().split()
+        if not settled:
+            stop(name, watching, errors)
+        # strace takes in every thread of the program; the server counts the
+        # requests of the client that owns the window while strace is on.
+        pid, window = settled[0], int(settled[1])
+        requests = RequestCount(session.display, window)
+        summary = os.path.join(folder, "calls")
+        tracer = spawn(session, "strace", "--follow-forks", "--summary-only",
+                       f"--output={summary}", f"--attach={pid}", stderr=subprocess.PIPE)
+        said = tracer.stderr.readline()
+        if "attached" not in said:
+            sys.exit(f"bench: strace: {said.strip() or 'ended'}")
+        with requests:
+            try:
+                watching.wait(timeout=seconds)
+            except subprocess.TimeoutExpired:
+                pass
+            else:
+                stop(name, watching, errors)
+        tracer.send_signal(signal.SIGINT)
+        tracer.communicate(timeout=DEADLINE)
+        watching.stdin.close()
+        watching.wait(timeout=DEADLINE)
+        status = watching.stdout.read().split()[-1]
+        if status != "0":
+            sys.exit(f"bench: {name} ended with {status}")
+        with open(summary, encoding="utf-8") as text:
+            return count_calls(text), requests.counted
+
+
+def spawn(session, *command, **options):
+    """A process of the session's, ended with it if not before."""
+    process = subprocess.Popen(command, env=session.env, text=True, **options)
+    session.processes.append(process)
+    return process
+
+
+def stop(name, watching, errors):
+    """Stops the benchmark with what the watcher, and the program, said."""
+    watching.wait(timeout=DEADLINE)
+    with open(errors, encoding="utf-8", errors="replace") as text:
+        why = text.read().strip() or f"the watcher ended with {watching.returncode}"
+    sys.exit(f"bench: {name}: {why}")
+
+
+def count_calls(summary):
+    """The calls by name from strace's summary table."""
+    calls = collections.Counter()
+    for line in summary:
+        fields = line.split()
+        if len(fields) >= 5 and fields[0][0].isdigit() and fields[-1] != "total":
+            calls[fields[-1]] = int(fields[3])
+    return calls
+
+
+class XConnection:
+    """A bare connection to an X server, enough to ask for what RequestCount
+    needs: requests go out as given, replies come back whole."""
+
+    def __init__(self, display):
+        number = re.fullmatch(r":(\d+)(?:\.\d+)?", display)[1]
+        self.socket = socket.socket(socket.AF_UNIX)
+        self.socket.connect(os.path.join(X_SOCKETS, f"X{number}"))
+        order = b"l" if sys.byteorder == "little" else b"B"
+        self.socket.sendall(struct.pack("=cxHHHH2x", order, 11, 0, 0, 0))
+        status, _, _, _, length = struct.unpack("=BBHHH", self.read(8))
+        setup = self.read(4 * length)
+        if status != 1:
+            raise RuntimeError(f"the X server refused the connection: {setup!r}")
+        self.base, self.mask = struct.unpack_from("=II", setup, 4)
+        self.ids = 0
+
+    def read(self, size):
+        data = b""
+        while len(data) < size:
+            chunk = self.socket.recv(size - len(data))
+            if not chunk:
+                raise RuntimeError("the X server closed the connection")
+            data += chunk
+        return data
+
+    def request(self, opcode, minor, body=b""):
+        body += bytes(-len(body) % 4)
+        self.socket.sendall(struct.pack("=BBH", opcode, minor, 1 + len(body) // 4) + body)
+
+    def reply(self):
+        """The next reply, header and all; an X error raises."""
+        header = self.read(32)
+        if header[0] == 0:
+            raise RuntimeError(f"X error {header[1]} on request {header[10]}.{header[8]}")
+        return header + self.read(4 * struct.unpack_from("=I", header, 4)[0])
+
+    def sync(self):
+        """Waits until the server has dealt with every request sent before."""
+        self.request(GET_INPUT_FOCUS, 0)
+        self.reply()
+
+    def new_id(self):
+        self.ids += 1
+        return self.base | (self.ids & self.mask)
+
+    def extension(self, name):
+        """The major opcode of the server's extension of that name."""
+        self.request(QUERY_EXTENSION, 0, struct.pack("=H2x", len(name)) + name.encode())
+        reply = self.reply()
+        if not reply[8]:
+            raise RuntimeError(f"the X server has no {name} extension")
+        return reply[9]
+
+    def extensions(self):
+        """The server's extensions' names by major opcode."""
+        self.request(LIST_EXTENSIONS, 0)
+        reply = self.reply()
+        names, at = [], 32
+        for _ in range(reply[1]):
+            names.append(reply[at + 1:at + 1 + reply[at]].decode())
+            at += 1 + reply[at]
+        return {self.extension(name): name for name in names}
+
+    def close(self):
+        self.socket.close()
+
+
+class RequestCount:
+    """Counts the requests an X client makes, by name, as the server itself
+    reports them through its RECORD extension: from when the count is entered
+    to when it is left. The client is named by any of its resources."""
+
+    def __init__(self, display, resource):
+        self.counted = collections.Counter()
+        self.control = XConnection(display)
+        self.major = self.control.extension("RECORD")
+        self.control.request(self.major, RECORD_QUERY_VERSION, struct.pack("=HH", 1, 13))
+        self.control.reply()
+        self.context = self.control.new_id()
+        # Every core request, every extension's requests, nothing else.
+        requests = struct.pack("=BB2xBBHH6x8x", 1, 127, 128, 255, 0, 0xFFFF)
+        self.control.request(self.major, RECORD_CREATE_CONTEXT,
+                             struct.pack("=IB3xIII", self.context, 0, 1, 1, resource) + requests)
+        self.control.sync()
+        self.names = dict(enumerate(CORE_REQUESTS, start=1))
+        self.names[NO_OPERATION] = "NoOperation"
+        self.extensions = self.control.extensions()
+        self.data = XConnection(display)
+        self.started = threading.Event()
+        self.failure = None
+        self.reader = threading.Thread(target=self.read, daemon=True)
+
+    def __enter__(self):
+        self.data.request(self.major, RECORD_ENABLE_CONTEXT, struct.pack("=I", self.context))
+        self.reader.start()
+        if not self.started.wait(DEADLINE):
+            raise TimeoutError("timed out waiting for the X server to record")
+        if self.failure:
+            raise self.failure
+        return self
+
+    def __exit__(self, *_):
+        self.control.request(self.major, RECORD_DISABLE_CONTEXT, struct.pack("=I", self.context))
+        self.control.sync()
+        self.reader.join(DEADLINE)
+        if self.failure:
+            raise self.failure
+        self.control.request(self.major, RECORD_FREE_CONTEXT, struct.pack("=I", self.context))
+        self.control.sync()
+        self.control.close()
+        self.data.close()
+
+    def read(self):
+        """Takes the server's reports until it says the recording is over."""
+        try:
+            self.take_reports()
+        except Exception as failure:  # noqa: BLE001 -- raised again where it is waited for
+            self.failure = failure
+            self.started.set()
+
+    def take_reports(self):
+        while True:
+            reply = self.data.reply()
+            category, swapped = reply[1], reply[9]
+            if category == RECORD_START_OF_DATA:
+                self.started.set()
+            elif category == RECORD_FROM_CLIENT:
+                self.count(reply[32:], swapped)
+            elif category == RECORD_END_OF_DATA:
+                return
+
+    def count(self, requests, swapped):
+        """Counts the whole requests in the data, each with its length."""
+        order = "<" if (sys.byteorder == "little") != bool(swapped) else ">"
+        at = 0
+        while at + 4 <= len(requests):
+            opcode, minor, length = struct.unpack_from(order + "BBH", requests, at)
+            if length == 0:  # a big request: the length follows
+                length = struct.unpack_from(order + "I", requests, at + 4)[0]
+            name = self.names.get(opcode) or f"{self.extensions.get(opcode, opcode)} {minor}"
+            self.counted[name] += 1
+            at += 4 * max(length, 1)
+
+
+# The X protocol's own numbers.
+GET_INPUT_FOCUS = 43
+QUERY_EXTENSION = 98
+LIST_EXTENSIONS = 99
+NO_OPERATION = 127
+CORE_REQUESTS = """
+CreateWindow ChangeWindowAttributes GetWindowAttributes DestroyWindow DestroySubwindows
+ChangeSaveSet ReparentWindow MapWindow MapSubwindows UnmapWindow UnmapSubwindows
+ConfigureWindow CirculateWindow GetGeometry QueryTree InternAtom GetAtomName
+ChangeProperty DeleteProperty GetProperty ListProperties SetSelectionOwner
+GetSelectionOwner ConvertSelection SendEvent GrabPointer UngrabPointer GrabButton
+UngrabButton ChangeActivePointerGrab GrabKeyboard UngrabKeyboard GrabKey UngrabKey
+AllowEvents GrabServer UngrabServer QueryPointer GetMotionEvents TranslateCoords
+WarpPointer SetInputFocus GetInputFocus QueryKeymap OpenFont CloseFont QueryFont
+QueryTextExtents ListFonts ListFontsWithInfo SetFontPath GetFontPath CreatePixmap
+FreePixmap CreateGC ChangeGC CopyGC SetDashes SetClipRectangles FreeGC ClearArea CopyArea
+CopyPlane PolyPoint PolyLine PolySegment PolyRectangle PolyArc FillPoly PolyFillRectangle
+PolyFillArc PutImage GetImage PolyText8 PolyText16 ImageText8 ImageText16 CreateColormap
+FreeColormap CopyColormapAndFree InstallColormap UninstallColormap ListInstalledColormaps
+AllocColor AllocNamedColor AllocColorCells AllocColorPlanes FreeColors StoreColors
+StoreNamedColor QueryColors LookupColor CreateCursor CreateGlyphCursor FreeCursor
+RecolorCursor QueryBestSize QueryExtension ListExtensions ChangeKeyboardMapping
+GetKeyboardMapping ChangeKeyboardControl GetKeyboardControl Bell ChangePointerControl
+GetPointerControl SetScreenSaver GetScreenSaver ChangeHosts ListHosts SetAccessControl
+SetCloseDownMode KillClient RotateProperties ForceScreenSaver SetPointerMapping
+GetPointerMapping SetModifierMapping GetModifierMapping
+""".split()
+RECORD_QUERY_VERSION = 0
+RECORD_CREATE_CONTEXT = 1
+RECORD_ENABLE_CONTEXT = 5
+RECORD_DISABLE_CONTEXT = 6
+RECORD_FREE_CONTEXT = 7
+RECORD_FROM_CLIENT = 1
+RECORD_START_OF_DATA = 4
+RECORD_END_OF_DATA = 5
 
 
 if __name__ == "__main__":

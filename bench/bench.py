@@ -1,7 +1,8 @@
 """Kalvero's start against the bare Qt floor, pair by pair in one run.
 
-For each program: start to first drawn (median and spread over the runs),
-peak resident memory, and user-space instructions counted by callgrind for
+For each program: start to its first complete paint, that is the window's
+last drawing before it goes undrawn for a moment (median and spread over
+the runs), peak resident memory, and user-space instructions counted by callgrind for
 one whole start, first paint and close; the ratios Kalvero / baseline last.
 
 Then what each program costs at rest, with openbox and with no window
@@ -30,7 +31,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "deskt
 from xsession import DEADLINE, XSession  # noqa: E402
 
 # How long the window must go undrawn before its first paint counts as
-# complete.
+# complete: for the timed starts, and before the idle count begins. The
+# first drawing alone says little: the server clears a window as it maps it.
+PAINTED_MS = 100
 QUIET_MS = 500
 
 # Where X servers keep their sockets.
@@ -60,11 +63,9 @@ def main():
         memory = {name: [] for name in programs}
         for _ in range(options.runs):
             for name, program in programs.items():
-                mapped, drawn, ended, peak, status = watch(session, name, watcher, program)
-                if status != "0":
-                    sys.exit(f"bench: {name} ended with {status}")
-                starts[name].append(float(drawn))
-                memory[name].append(int(peak))
+                painted, peak = timed_start(session, name, watcher, program)
+                starts[name].append(painted)
+                memory[name].append(peak)
         instructions = {name: count_instructions(session, name, watcher, program)
                         for name, program in programs.items()}
         for name, program in programs.items():
@@ -74,7 +75,7 @@ def main():
             idle[name, "openbox"] = idle_cost(session, name, watcher, program,
                                               options.idle_seconds)
 
-    print(f"{'':10} {'start to drawn, ms':>24} {'peak memory':>12} {'instructions':>14}")
+    print(f"{'':10} {'start to painted, ms':>24} {'peak memory':>12} {'instructions':>14}")
     print(f"{'':10} {'median':>10} {'spread':>13} {'KiB':>12} {'(callgrind)':>14}")
     for name in programs:
         times = starts[name]
@@ -113,6 +114,29 @@ def watch(session, name, watcher, *command, timeout=DEADLINE):
         why = result.stderr.strip() or f"the watcher ended with {result.returncode}"
         sys.exit(f"bench: {name}: {why}")
     return result.stdout.split()
+
+
+def timed_start(session, name, watcher, program):
+    """Milliseconds from start to the first complete paint, and the peak
+    resident memory in KiB, of one start."""
+    with tempfile.TemporaryDirectory() as folder:
+        errors = os.path.join(folder, "errors")
+        with open(errors, "w", encoding="utf-8") as stream:
+            watching = spawn(session, watcher, "--settle", str(PAINTED_MS), program,
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stream)
+        if not select.select([watching.stdout], [], [], DEADLINE)[0]:
+            sys.exit(f"bench: {name}: its window did not stop drawing within {DEADLINE:g} s")
+        settled = watching.stdout.readline().split()
+        if not settled:
+            stop(name, watching, errors)
+        watching.stdin.close()
+        watching.wait(timeout=DEADLINE)
+        figures = watching.stdout.read().split()
+        if watching.returncode != 0 or not figures:
+            stop(name, watching, errors)
+        if figures[-1] != "0":
+            sys.exit(f"bench: {name} ended with {figures[-1]}")
+        return float(settled[2]), int(figures[3])
 
 
 def count_instructions(session, name, watcher, program):

@@ -106,14 +106,11 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// Enter with no button to click and Esc end here, doing nothing.
 void TForm::keyPressEvent(QKeyEvent *event)
 {
-    if (isEnter(event)) {
-        if (QAbstractButton *button = enterTarget())
-            clickByKey(button);
-    } else if (event->key() != Qt::Key_Escape) {
+    if (!isEnter(event) && event->key() != Qt::Key_Escape)
         QWidget::keyPressEvent(event);
-    }
 }
 
 bool TForm::isEnter(const QKeyEvent *event)

@@ -15,7 +15,10 @@ void TLabel::setAutoSize(bool autoSize)
 bool TLabel::event(QEvent *event)
 {
     const bool handled = QLabel::event(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::Polish)
+    // Before it is first shown, the label's font and caption may still change
+    // several times: it is fitted once, with the last of them.
+    if (event->type() == QEvent::Polish
+        || (event->type() == QEvent::FontChange && testAttribute(Qt::WA_WState_Polished)))
         fitCaption();
     return handled;
 }

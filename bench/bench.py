@@ -116,19 +116,28 @@ def watch(session, name, watcher, *command, timeout=DEADLINE):
     return result.stdout.split()
 
 
+def settled(session, name, watcher, program, quiet, folder):
+    """Starts the program under the watcher and waits until its window has
+    gone undrawn for quiet milliseconds after its first paint: the watcher,
+    its file of errors, and its word on the program then (process id, window
+    id, milliseconds from start to the last drawing)."""
+    errors = os.path.join(folder, "errors")
+    with open(errors, "w", encoding="utf-8") as stream:
+        watching = spawn(session, watcher, "--settle", str(quiet), program,
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stream)
+    if not select.select([watching.stdout], [], [], DEADLINE)[0]:
+        sys.exit(f"bench: {name}: its window did not stop drawing within {DEADLINE:g} s")
+    at_rest = watching.stdout.readline().split()
+    if not at_rest:
+        stop(name, watching, errors)
+    return watching, errors, at_rest
+
+
 def timed_start(session, name, watcher, program):
     """Milliseconds from start to the first complete paint, and the peak
     resident memory in KiB, of one start."""
     with tempfile.TemporaryDirectory() as folder:
-        errors = os.path.join(folder, "errors")
-        with open(errors, "w", encoding="utf-8") as stream:
-            watching = spawn(session, watcher, "--settle", str(PAINTED_MS), program,
-                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stream)
-        if not select.select([watching.stdout], [], [], DEADLINE)[0]:
-            sys.exit(f"bench: {name}: its window did not stop drawing within {DEADLINE:g} s")
-        settled = watching.stdout.readline().split()
-        if not settled:
-            stop(name, watching, errors)
+        watching, errors, at_rest = settled(session, name, watcher, program, PAINTED_MS, folder)
         watching.stdin.close()
         watching.wait(timeout=DEADLINE)
         figures = watching.stdout.read().split()
@@ -136,7 +145,7 @@ def timed_start(session, name, watcher, program):
             stop(name, watching, errors)
         if figures[-1] != "0":
             sys.exit(f"bench: {name} ended with {figures[-1]}")
-        return float(settled[2]), int(figures[3])
+        return float(at_rest[2]), int(figures[3])
 
 
 def count_instructions(session, name, watcher, program):
@@ -152,18 +161,10 @@ def idle_cost(session, name, watcher, program, seconds):
     """The system calls and the X requests, each by name, that the program
     makes in the given seconds after its first complete paint."""
     with tempfile.TemporaryDirectory() as folder:
-        errors = os.path.join(folder, "errors")
-        with open(errors, "w", encoding="utf-8") as stream:
-            watching = spawn(session, watcher, "--settle", str(QUIET_MS), program,
-                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stream)
-        if not select.select([watching.stdout], [], [], DEADLINE)[0]:
-            sys.exit(f"bench: {name}: its window did not stop drawing within {DEADLINE:g} s")
-        settled = watching.stdout.readline().split()
-        if not settled:
-            stop(name, watching, errors)
+        watching, errors, at_rest = settled(session, name, watcher, program, QUIET_MS, folder)
         # strace takes in every thread of the program; the server counts the
         # requests of the client that owns the window while strace is on.
-        pid, window = settled[0], int(settled[1])
+        pid, window = at_rest[0], int(at_rest[1])
         requests = RequestCount(session.display, window)
         summary = os.path.join(folder, "calls")
         tracer = spawn(session, "strace", "--follow-forks", "--summary-only",

@@ -7,6 +7,7 @@ Everything started here is ended by its process id. Nothing sleeps for a fixed
 time: every wait polls for the state it waits for, up to a deadline.
 """
 
+import json
 import os
 import socket
 import subprocess
@@ -19,14 +20,27 @@ LOCALE = "de_DE.UTF-8"
 ORCA_STARTED = "Bildschirmleser an."
 # How long a session waits for the Orca of another to end.
 TURN = 120.0
+# The Orca key of Orca's desktop layout, as xdotool names it: Orca's commands
+# are this key held with another.
+ORCA_KEY = "Insert"
+# How Orca's preferences store a key of the user's, as text: the modifiers
+# held with it (the Orca key's bit, 1 << 8), and those Orca looks at when it
+# compares (Shift, Control, Alt, the Orca key and the like).
+ORCA_MODIFIER = "256"
+COMPARED_MODIFIERS = "365"
 
 
 class ScreenReaderSession(XSession):
     """An X session with Orca running in it. transcript() is what Orca has
-    said so far, a line for each sentence or line of it."""
+    said so far, a line for each sentence or line of it.
 
-    def __init__(self, **options):
+    commands are Orca's commands that the user has bound to keys of their own
+    in Orca's preferences: the name of each command's handler, and the key
+    that, held with ORCA_KEY, gives it."""
+
+    def __init__(self, commands=None, **options):
         self.turn = None
+        self.commands = commands or {}
         # The session bus needs to start nothing on demand: the accessibility
         # bus is started here, and Orca asks for no other service.
         super().__init__(**options)
@@ -127,6 +141,7 @@ class ScreenReaderSession(XSession):
                  timeout=TURN, interval=0.1)
         self.orca_settings = os.path.join(self.home, "orca")
         os.mkdir(self.orca_settings)
+        self._write_orca_settings()
         self.orca_debug = os.path.join(self.home, "orca-debug.txt")
         output_path = os.path.join(self.home, "orca-output.txt")
         with open(output_path, "w", encoding="utf-8") as output:
@@ -138,6 +153,23 @@ class ScreenReaderSession(XSession):
         if self.orca.poll() is not None:
             with open(output_path, encoding="utf-8", errors="replace") as output:
                 raise RuntimeError(f"Orca ended with {self.orca.returncode}: {output.read()}")
+
+    def _write_orca_settings(self):
+        """Orca's settings as its preferences leave them once the user has
+        bound the commands: everything else as Orca has it, and the keys in
+        the user's profile, each as the key, the modifiers Orca compares, the
+        modifiers held and the number of presses."""
+        if not self.commands:
+            return  # Orca writes its settings itself when it first starts.
+        keys = {command: [[key, COMPARED_MODIFIERS, ORCA_MODIFIER, "1"]]
+                for command, key in self.commands.items()}
+        profile = {"profile": ["Default", "default"], "pronunciations": {},
+                   "keybindings": keys}
+        settings = {"general": {}, "pronunciations": {}, "keybindings": {},
+                    "profiles": {"default": profile}}
+        with open(os.path.join(self.orca_settings, "user-settings.conf"), "w",
+                  encoding="utf-8") as conf:
+            json.dump(settings, conf, indent=4)
 
     def close(self):
         super().close()

@@ -10,7 +10,7 @@ import shutil
 import sys
 import unittest
 
-from screenreader import ScreenReaderSession
+from screenreader import ORCA_KEY, ScreenReaderSession
 from xsession import TITLE, wait_for
 
 PROGRAM = os.environ["KALVERO_PROGRAM"]
@@ -23,6 +23,18 @@ with open(os.path.join(os.path.dirname(__file__), "..", "data", "information.txt
 SPOKEN = 10.0
 # How Orca announces a focused button: its name and its role.
 BUTTON = re.compile(r"(\w+) Druckknopf")
+# Orca keeps the notifications it has presented; its commands that say them
+# again are unbound until the user binds them in Orca's preferences. These
+# keys, each with the Orca key, are free in Orca's desktop layout, the one it
+# starts with: N for the last notification, M for the one before, Y for the
+# list of them all.
+LAST_NOTICE = "n"
+PREVIOUS_NOTICE = "m"
+COMMANDS = {
+    "repeatLastNotificationMessageHandler": LAST_NOTICE,
+    "repeatPreviousNotificationMessageHandler": PREVIOUS_NOTICE,
+    "enableNotificationMessageListModeHandler": "y",
+}
 
 pyatspi = None
 GLib = None
@@ -46,23 +58,29 @@ def descendants(node):
         yield from descendants(child)
 
 
+def notice(label):
+    """The program's notice of a list's numbers: the list's label and the
+    numbers."""
+    return rf"\b{label}: (\d+(?:, \d+)*)"
+
+
 def notification(label):
-    """How Orca presents the program's notice of a list's numbers: the role,
-    then the list's label and the numbers, whether the notice carries them as
-    its name or in a label of its own (then Orca pauses after the role)."""
-    return rf"Benachrichtigung\.? {label}: (\d+(?:, \d+)*)"
+    """How Orca presents the notice as it comes: the role, then the notice,
+    whether it is the notification's name or in a label of its own (then
+    Orca pauses after the role)."""
+    return r"Benachrichtigung\.? " + notice(label)
 
 
-def read_out(label, said):
+def read_out(pattern, said):
     """The numbers Orca read out for the list, as text, or None."""
-    found = re.search(notification(label), said)
+    found = re.search(pattern, said)
     return found.group(1).split(", ") if found else None
 
 
 class SpokenSession(unittest.TestCase):
     def setUp(self):
         global pyatspi, GLib
-        self.session = ScreenReaderSession()
+        self.session = ScreenReaderSession(commands=COMMANDS)
         self.addCleanup(self.session.close)
         self.addCleanup(self.keep_record)
         if pyatspi is None:
@@ -121,29 +139,29 @@ class SpokenSession(unittest.TestCase):
                 return [item.name for item in children(node)]
         self.fail(f"no list named {list_name!r}")
 
+    def listen(self, name, keys, complete):
+        """Presses the keys, then waits until what Orca has said since the
+        step before is complete, and returns it, folded."""
+        self.session.key(*keys)
+        try:
+            wait_for(lambda: complete(folded(self.session.transcript()[self.heard:])),
+                     f"Orca to present {name}", timeout=SPOKEN, interval=0.05)
+        except TimeoutError:
+            pass
+        transcript = self.session.transcript()
+        text = folded(transcript[self.heard:])
+        self.heard = len(transcript)
+        return text
+
     def step(self, name, keys, focus, **phrases):
         """Presses the keys, then waits until Orca has announced the button
         that has the focus now and has said every phrase (a pattern, named by
         what it is). Checks that the last button Orca announced is focus and
         that every phrase was said, and returns what Orca said for the step,
         folded."""
-        self.session.key(*keys)
-
-        def said():
-            return folded(self.session.transcript()[self.heard:])
-
-        def complete():
-            text = said()
-            return (self.focused_button() in BUTTON.findall(text)
-                    and all(re.search(phrase, text) for phrase in phrases.values()))
-
-        try:
-            wait_for(complete, f"Orca to present {name}", timeout=SPOKEN, interval=0.05)
-        except TimeoutError:
-            pass
-        transcript = self.session.transcript()
-        text = folded(transcript[self.heard:])
-        self.heard = len(transcript)
+        text = self.listen(name, keys, lambda text: (
+            self.focused_button() in BUTTON.findall(text)
+            and all(re.search(phrase, text) for phrase in phrases.values())))
         with self.subTest(step=name, check="focus"):
             self.assertEqual(BUTTON.findall(text)[-1:], [focus], f"Orca said: {text!r}")
         for what, phrase in phrases.items():
@@ -151,9 +169,23 @@ class SpokenSession(unittest.TestCase):
                 self.assertRegex(text, phrase, f"Orca did not say the {what}")
         return text
 
-    def assert_read_out(self, name, label, said):
+    def assert_read_out(self, name, label, said, presented=notification):
         with self.subTest(step=name, check=f"the numbers in {label}"):
-            self.assertEqual(read_out(label, said), self.items(label), f"Orca said: {said!r}")
+            self.assertEqual(read_out(presented(label), said), self.items(label),
+                             f"Orca said: {said!r}")
+
+    def hear_again(self, name, key, focus, label):
+        """Presses the Orca key with key, for a command that says a
+        notification again, and waits until Orca has said the list's notice.
+        Checks that it holds the list's numbers, and that the focus stayed on
+        the button focus: Orca announced no button, and AT-SPI tells focus
+        focused."""
+        said = self.listen(name, [f"{ORCA_KEY}+{key}"],
+                           lambda text: re.search(notice(label), text))
+        with self.subTest(step=name, check="focus"):
+            self.assertEqual((BUTTON.findall(said), self.focused_button()), ([], focus),
+                             f"Orca said: {said!r}")
+        self.assert_read_out(name, label, said, presented=notice)
 
     def test_a_whole_session_by_keyboard(self):
         self.step("the start", [], "Erzeugen", title=re.escape(TITLE) + " Rahmen")
@@ -165,6 +197,11 @@ class SpokenSession(unittest.TestCase):
         said = self.step("Sortieren", ["alt+s"], "Erzeugen",
                          notice=notification("Sortiert"))
         self.assert_read_out("Sortieren", "Sortiert", said)
+
+        # Missed, and heard again where the focus is: the last notice, then
+        # the one before.
+        self.hear_again("the last notice", LAST_NOTICE, "Erzeugen", "Sortiert")
+        self.hear_again("the notice before", PREVIOUS_NOTICE, "Erzeugen", "Unsortiert")
 
         self.step("Tab", ["Tab"], "Information")
         self.step("Information", ["alt+i"], "OK",

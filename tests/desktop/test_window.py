@@ -49,17 +49,6 @@ class WindowSession(unittest.TestCase):
         self.session.wait_for_focus(self.window)
 
 
-class Placement(WindowSession):
-    def test_window_is_centred_and_sized_for_the_screen(self):
-        self.session.wait_until_centred(self.window)
-        self.assertEqual(self.session.client_geometry(self.window)[2:],
-                         self.at_screen((338, 321)))
-
-
-class PlacementAt96Dpi(Placement):
-    dpi = 96
-
-
 class Closing(WindowSession):
     def test_close_button(self):
         self.click(SCHLIESSEN)

@@ -6,7 +6,8 @@ user's hands.
 Everything started here is ended by its process id. Nothing sleeps for a fixed
 time: every wait polls for the state it waits for, up to a deadline; that
 something does not happen is shown by a round trip through the program and
-the window manager after its cause (round_trip).
+the window manager after its cause (round_trip). The round trips and the
+pictures of windows talk to the X server through python3-xlib.
 """
 
 import os
@@ -187,6 +188,11 @@ class XSession:
             if self.window_manager.poll() is not None:
                 raise RuntimeError(f"{name} ended with {self.window_manager.returncode}") from None
             raise timeout
+        # Both go on setting up after that (openbox grabs its keys after it
+        # has worked out the work area, and Alt+F4 pressed before goes to the
+        # window); a request answered from the window manager's event loop
+        # comes back only once all of that is done.
+        self.window_manager_round_trip()
 
     @property
     def announces_frames(self):
@@ -439,18 +445,33 @@ class XSession:
         """Returns once the window manager has done all that was asked of it
         before: a move of a window of the session's own, unmapped and out of
         sight, goes to the window manager like every other, and comes back
-        only when it has handled the requests before it."""
+        only when it has handled the requests before it.
+
+        openbox, just started, may have read a request off the connection
+        before its event loop runs, and then sleeps on it until the next one
+        comes; so the move is asked again, a little later each time, until
+        the latest comes back."""
         from Xlib import X
 
         self._xlib()
-        # A move that changes nothing may come back as nothing.
-        self._probe_width = width = 3 - self._probe_width
-        self._probe.configure(width=width)
-        self._x.flush()
         probe = self._probe.id
-        self._next_event(lambda event: event.type == X.ConfigureNotify
-                         and event.window.id == probe and event.width == width,
-                         "the window manager to answer")
+        end = time.monotonic() + DEADLINE
+        patience = 0.1
+        while True:
+            # A move that changes nothing may come back as nothing.
+            self._probe_width = width = 3 - self._probe_width
+            self._probe.configure(width=width)
+            self._x.flush()
+            try:
+                self._next_event(lambda event: event.type == X.ConfigureNotify
+                                 and event.window.id == probe and event.width == width,
+                                 "the window manager to answer",
+                                 timeout=min(patience, end - time.monotonic()))
+                return
+            except TimeoutError:
+                if time.monotonic() >= end:
+                    raise
+            patience *= 2
 
     def round_trip(self, window):
         """Returns once the program has handled everything that reached its

@@ -59,6 +59,22 @@ IconManagerFont "fixed"
 WINDOW_MANAGERS = {"openbox": True, "twm": False}
 
 
+def end(processes):
+    """Ends the processes a session started, the last started first, each by
+    its process id: politely, and by force after five seconds."""
+    for process in reversed(processes):
+        if process.stdout:
+            process.stdout.close()
+        if process.poll() is None:
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+    processes.clear()
+
+
 def wait_for(condition, what, timeout=DEADLINE, interval=0.01):
     """Polls condition() until it returns something true, and returns that."""
     end = time.monotonic() + timeout
@@ -204,17 +220,7 @@ class XSession:
         if self._x is not None:
             self._x.close()
             self._x = None
-        for process in reversed(self.processes):
-            if process.stdout:
-                process.stdout.close()
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        self.processes.clear()
+        end(self.processes)
         shutil.rmtree(self.home, ignore_errors=True)
 
     def __enter__(self):

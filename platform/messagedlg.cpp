@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -65,10 +67,14 @@ void wrapWithinHalfTheScreen(QMessageBox &box)
     auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
     if (!label)
         return;
-    int widest = 0;
+    // The label lays its text out in fractions of a pixel: its width is the
+    // longest line's rounded up, with the pixel the text cursor may take.
+    const QFontMetricsF metrics(label->font());
+    qreal widest = 0;
     for (const QString &line : label->text().split(u'\n'))
-        widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
-    label->setMinimumWidth(std::min(widest, box.screen()->geometry().width() / 2));
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int needed = static_cast<int>(std::ceil(widest)) + 1;
+    label->setMinimumWidth(std::min(needed, box.screen()->geometry().width() / 2));
 }
 
 // The window the message belongs to: the active one, else the program's

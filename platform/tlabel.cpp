@@ -26,5 +26,5 @@ bool TLabel::event(QEvent *event)
 void TLabel::fitCaption()
 {
     if (autoSize_)
-        resize(sizeHint());
+        resize(size().expandedTo(sizeHint()));
 }

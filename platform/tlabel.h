@@ -1,8 +1,9 @@
 #pragma once
 
-// A label that, while it sizes itself automatically (the default), takes the
-// size of its caption when it is first shown and whenever its font changes, so
-// that a caption in a larger font is never clipped. It keeps its place.
+// A label that, while it sizes itself automatically (the default), grows to
+// the size of its caption when it is first shown and whenever its font
+// changes, so that a caption in a larger font is never clipped. It keeps its
+// place, and its own size where the caption fits in it.
 
 #include <QLabel>
 

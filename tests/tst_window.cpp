@@ -181,8 +181,8 @@ void TestWindow::controls()
     QVERIFY(control);
     const QWidget *form = w.form.get();
     if (auto *label = qobject_cast<TLabel *>(control)) {
-        // A label stands at its place and takes the size of its caption, so
-        // that no letter of it is cut off.
+        // A label stands at its place and keeps its size where its caption
+        // fits, else grows to the caption's size: no letter is cut off.
         QCOMPARE(onScreen(QRect(label->pos(), QSize()), QRect(design.topLeft(), QSize()), form),
                  QString());
         const QRect needed = label->fontMetrics().boundingRect(label->text());
@@ -191,6 +191,9 @@ void TestWindow::controls()
                                 .arg(name)
                                 .arg(label->width())
                                 .arg(needed.width())));
+        const QSize sized(std::max(label->sizeHint().width(), atScreen(design.width(), form)),
+                          std::max(label->sizeHint().height(), atScreen(design.height(), form)));
+        QCOMPARE(label->size(), sized);
     } else {
         QCOMPARE(onScreen(control->geometry(), design, form), QString());
     }

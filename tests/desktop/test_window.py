@@ -2,9 +2,10 @@
 mouse and the keyboard as a user works it, and ended every way a user ends it."""
 
 import os
+import subprocess
 import unittest
 
-from xsession import TITLE, XSession
+from xsession import TITLE, XSession, wait_for
 
 PROGRAM = os.environ["KALVERO_PROGRAM"]
 DESIGN_DPI = 120
@@ -47,17 +48,6 @@ class WindowSession(unittest.TestCase):
         dismiss(message)
         self.session.wait_until_gone("Informationen")
         self.session.wait_for_focus(self.window)
-
-
-class Placement(WindowSession):
-    def test_window_is_centred_and_sized_for_the_screen(self):
-        self.session.wait_until_centred(self.window)
-        self.assertEqual(self.session.client_geometry(self.window)[2:],
-                         self.at_screen((338, 321)))
-
-
-class PlacementAt96Dpi(Placement):
-    dpi = 96
 
 
 class Closing(WindowSession):
@@ -112,6 +102,39 @@ class WholeSessions(WindowSession):
         self.assert_still_running()
         self.click(SCHLIESSEN)
         self.assert_ends_with_success()
+
+
+class Series(unittest.TestCase):
+    # The left list, "Unsortiert", in pixels at 120 dpi.
+    UNSORTIERT = (16, 128, 73, 177)
+
+    def drawn_series(self, session, window):
+        """Presses Enter, for Erzeugen, and returns the picture of the left
+        list once it shows the new series."""
+        list_area = lambda: session.picture(window).area(*self.UNSORTIERT)
+        session.activate(window)
+        session.wait_for_focus(window)
+        session.round_trip(window)
+        empty = list_area()
+        session.key("Return")
+
+        def drawn():
+            session.round_trip(window)
+            picture = list_area()
+            return picture if picture != empty else None
+
+        return wait_for(drawn, "the series in the list")
+
+    def test_two_starts_draw_different_series(self):
+        # Both start at once: a series seeded from the clock's seconds, or
+        # not seeded at all, would be the same for both.
+        session = XSession(dpi=DESIGN_DPI)
+        self.addCleanup(session.close)
+        processes = [session.spawn(PROGRAM, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL) for _ in range(2)]
+        windows = [session.wait_for_window(TITLE, pid=process.pid) for process in processes]
+        first, second = (self.drawn_series(session, window) for window in windows)
+        self.assertNotEqual(first, second, "both starts drew the same series")
 
 
 if __name__ == "__main__":

@@ -13,13 +13,12 @@ import multiprocessing
 import os
 import re
 import shutil
-import signal
 import socket
 import subprocess
 import tempfile
 import traceback
 
-from xsession import BUS_CONFIG, DEADLINE, wait_for
+from xsession import BUS_CONFIG, DEADLINE, end, wait_for
 
 # The runtime folder is the session's own, so this name is free in it.
 SOCKET = "wayland-0"
@@ -122,15 +121,7 @@ class WestonSession:
             return ""
 
     def close(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        self.processes.clear()
+        end(self.processes)
         shutil.rmtree(self.home, ignore_errors=True)
 
     def __enter__(self):

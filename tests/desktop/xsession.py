@@ -1,13 +1,18 @@
 """A real X session for the built program: Xvfb on a free display of its own,
-the openbox window manager, a session bus of its own, the program started as
-a user starts it, and xdotool for the user's hands.
+a window manager (openbox, twm, or none, also one started later), a session
+bus of its own, the program started as a user starts it, and xdotool for the
+user's hands.
 
 Everything started here is ended by its process id. Nothing sleeps for a fixed
-time: every wait polls for the state it waits for, up to a deadline.
+time: every wait polls for the state it waits for, up to a deadline; that
+something does not happen is shown by a round trip through the program and
+the window manager after its cause (round_trip). The round trips and the
+pictures of windows talk to the X server through python3-xlib.
 """
 
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -31,6 +36,44 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 </busconfig>
 """
 
+# twm as the tests run it. Windows without a position of their own go
+# somewhere at once instead of waiting for the user to drag out their place;
+# the program gives its own. A window being dragged moves with the pointer,
+# and twm never grabs the server, which would stop every other client until
+# the drag ends. Xvfb may lack the core font "variable" that twm takes by
+# default, and twm gives up without it.
+TWM_CONFIG = """RandomPlacement
+OpaqueMove
+NoGrabServer
+BorderWidth 2
+TitleFont "fixed"
+ResizeFont "fixed"
+MenuFont "fixed"
+IconFont "fixed"
+IconManagerFont "fixed"
+"""
+
+# The window managers a session can have: whether each announces its frame
+# on the window (_NET_FRAME_EXTENTS) and takes the EWMH requests, such as
+# _NET_ACTIVE_WINDOW, that xdotool's windowactivate sends.
+WINDOW_MANAGERS = {"openbox": True, "twm": False}
+
+
+def end(processes):
+    """Ends the processes a session started, the last started first, each by
+    its process id: politely, and by force after five seconds."""
+    for process in reversed(processes):
+        if process.stdout:
+            process.stdout.close()
+        if process.poll() is None:
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+    processes.clear()
+
 
 def wait_for(condition, what, timeout=DEADLINE, interval=0.01):
     """Polls condition() until it returns something true, and returns that."""
@@ -51,6 +94,11 @@ class XSession:
         self.width = width
         self.height = height
         self.processes = []
+        self.window_manager = None
+        self.window_manager_name = None
+        self._x = None
+        self._root = None
+        self._redirected = set()
         self.home = tempfile.mkdtemp(prefix="kalvero-session-")
         self.env = dict(os.environ)
         for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_FONT_DPI", "QT_SCALE_FACTOR",
@@ -65,7 +113,8 @@ class XSession:
             self._start_server()
             self.run("xrdb", "-merge", input=f"Xft.dpi: {dpi}\n")
             if window_manager:
-                self._start_window_manager()
+                self.start_window_manager("openbox" if window_manager is True
+                                          else window_manager)
         except BaseException:
             self.close()
             raise
@@ -118,29 +167,60 @@ class XSession:
         self.display = f":{number}"
         self.env["DISPLAY"] = self.display
 
-    def _start_window_manager(self):
-        self.window_manager = self.spawn("openbox", "--sm-disable",
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # openbox names itself early in its start and works out the work area
-        # last; windows mapped before that can go unmanaged on a busy machine.
-        wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
-                                                 check=False)
-                 and "_NET_WORKAREA(CARDINAL) =" in self.run("xprop", "-root", "_NET_WORKAREA",
-                                                            check=False),
-                 "the window manager")
+    def start_window_manager(self, name="openbox"):
+        """Starts the window manager, also in a session whose windows are
+        already on the screen, and waits until it takes new windows."""
+        if name not in WINDOW_MANAGERS:
+            raise ValueError(f"no window manager {name!r}")
+        if self.window_manager is not None:
+            raise RuntimeError(f"the session has {self.window_manager_name} already")
+        if name == "openbox":
+            self.window_manager = self.spawn("openbox", "--sm-disable", stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL)
+            # openbox names itself early in its start and works out the work
+            # area last; windows mapped before that can go unmanaged on a busy
+            # machine.
+            ready = lambda: ("window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                                     check=False)
+                             and "_NET_WORKAREA(CARDINAL) =" in self.run(
+                                 "xprop", "-root", "_NET_WORKAREA", check=False))
+        else:
+            config = os.path.join(self.home, "twmrc")
+            with open(config, "w", encoding="utf-8") as text:
+                text.write(TWM_CONFIG)
+            self.window_manager = self.spawn("twm", "-f", config, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL)
+            # twm names itself nowhere. What makes it the window manager is that
+            # it holds the redirection of the root window's children: from then
+            # on every window that asks to be mapped or moved waits for twm. The
+            # server tells which events anyone selects on the root window; no
+            # client but the window manager selects that one.
+            ready = lambda: "SubstructureRedirect" in self.run("xwininfo", "-root", "-events",
+                                                                check=False)
+        self.window_manager_name = name
+        try:
+            wait_for(lambda: self.window_manager.poll() is None and ready(), "the window manager")
+        except TimeoutError as timeout:
+            if self.window_manager.poll() is not None:
+                raise RuntimeError(f"{name} ended with {self.window_manager.returncode}") from None
+            raise timeout
+        # Both go on setting up after that (openbox grabs its keys after it
+        # has worked out the work area, and Alt+F4 pressed before goes to the
+        # window); a request answered from the window manager's event loop
+        # comes back only once all of that is done.
+        self.window_manager_round_trip()
+
+    @property
+    def announces_frames(self):
+        """Whether the window manager announces the frame it puts around a
+        window, and takes EWMH requests."""
+        return WINDOW_MANAGERS.get(self.window_manager_name, False)
 
     def close(self):
-        for process in reversed(self.processes):
-            if process.stdout:
-                process.stdout.close()
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        self.processes.clear()
+        if self._x is not None:
+            self._x.close()
+            self._x = None
+        end(self.processes)
         shutil.rmtree(self.home, ignore_errors=True)
 
     def __enter__(self):
@@ -208,22 +288,102 @@ class XSession:
                           self.run("xprop", "-id", window, "_NET_FRAME_EXTENTS", check=False))
         return tuple(int(n) for n in found.groups()) if found else None
 
+    def root(self):
+        if self._root is None:
+            info = self.run("xwininfo", "-root", "-int")
+            self._root = re.search(r"Window id: (\d+)", info).group(1)
+        return self._root
+
+    def parent(self, window):
+        """The window that holds the window, or None for the root window."""
+        info = self.run("xwininfo", "-tree", "-id", window)
+        parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", info).group(1), 16)
+        return None if parent == 0 else str(parent)
+
+    def top_level(self, window):
+        """The child of the root window that holds the window: the window
+        manager's frame, or the window itself where no one framed it."""
+        while (parent := self.parent(window)) not in (self.root(), None):
+            window = parent
+        return window
+
+    def outer_geometry(self, window):
+        """The window on the screen with its border: x, y, width, height.
+        xwininfo's upper-left corner is the border's; its width and height
+        are the inside's."""
+        info = self.run("xwininfo", "-id", window)
+        value = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
+        border = value("Border width")
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
+                value("Width") + 2 * border, value("Height") + 2 * border)
+
+    def framed(self, window):
+        """Whether the window manager, if there is one, has framed the window."""
+        if self.window_manager is None:
+            return True
+        if self.announces_frames:
+            return self.frame_extents(window) is not None
+        return self.top_level(window) != window
+
     def frame_geometry(self, window):
-        extents = self.frame_extents(window) or (0, 0, 0, 0)
+        """The window with the window manager's frame: x, y, width, height.
+        A frame that the window manager announces is taken at its word; where
+        it announces none, as twm does, the frame is the window's top-level
+        ancestor, border and all."""
+        extents = self.frame_extents(window)
+        if extents is None:
+            return self.outer_geometry(self.top_level(window))
         left, right, top, bottom = extents
         x, y, width, height = self.client_geometry(window)
         return x - left, y - top, width + left + right, height + top + bottom
 
+    def centring_offset(self, window):
+        """How far the middle of the window, frame and all, stands from the
+        middle of the screen: right and down are positive."""
+        x, y, width, height = self.frame_geometry(window)
+        return x + width / 2 - self.width / 2, y + height / 2 - self.height / 2
+
     def centred(self, window):
         """Whether the window, frame and all, stands in the middle of the screen."""
-        if self.frame_extents(window) is None:
+        if not self.framed(window):
             return False
-        x, y, width, height = self.frame_geometry(window)
-        return (abs(x + width / 2 - self.width / 2) <= 1
-                and abs(y + height / 2 - self.height / 2) <= 1)
+        return all(abs(offset) <= 1 for offset in self.centring_offset(window))
 
     def wait_until_centred(self, window, timeout=5):
-        wait_for(lambda: self.centred(window), "the window to be centred", timeout=timeout)
+        try:
+            wait_for(lambda: self.centred(window), "the window to be centred", timeout=timeout)
+        except TimeoutError as timeout_error:
+            framed = "framed" if self.framed(window) else "not framed"
+            raise TimeoutError(
+                f"{timeout_error}: its frame {self.frame_geometry(window)} ({framed}) stands "
+                f"{self.centring_offset(window)} from the middle of the screen "
+                f"{self.width}x{self.height}") from None
+
+    def transient_for(self, window):
+        """The window that the window is a dialog of (WM_TRANSIENT_FOR), or None."""
+        found = re.search(r"window id # (0x[0-9a-f]+)",
+                          self.run("xprop", "-id", window, "WM_TRANSIENT_FOR", check=False))
+        return str(int(found.group(1), 16)) if found else None
+
+    def picture(self, window):
+        """The window's client area as the program has drawn it, also where
+        other windows cover it: the window is redirected offscreen (the X
+        server's Composite extension, drawing it back automatically), and its
+        picture is read from there."""
+        from Xlib import X
+        from Xlib.ext import composite
+
+        target = self._xlib().create_resource_object("window", int(window))
+        if window not in self._redirected:
+            target.composite_redirect_window(composite.RedirectAutomatic)
+            self._redirected.add(window)
+        pixmap = target.composite_name_window_pixmap()
+        try:
+            size = target.get_geometry()
+            image = pixmap.get_image(0, 0, size.width, size.height, X.ZPixmap, 0xFFFFFFFF)
+        finally:
+            pixmap.free()
+        return Picture(size.width, size.height, image.data)
 
     def screenshot(self, path, window=None):
         if window is None:
@@ -232,6 +392,104 @@ class XSession:
             self.run("import", "-window", "root", "-crop", "{2}x{3}+{0}+{1}".format(
                 *self.frame_geometry(window)), "+repage", path)
 
+    # -- round trips -------------------------------------------------------
+
+    def _xlib(self):
+        """The session's own connection to the X server, through python3-xlib."""
+        if self._x is None:
+            from Xlib import X, display
+
+            self._x = display.Display(self.display)
+            # Errors come late, with the events; a wait that finds none of
+            # what it waits for tells them.
+            self._x_errors = []
+            self._x.set_error_handler(lambda error, request: self._x_errors.append(error))
+            root = self._x.screen().root
+            # Qt sends its answer to a ping to the root window for those who
+            # watch its structure.
+            root.change_attributes(event_mask=X.StructureNotifyMask)
+            self._probe = root.create_window(-10, -10, 1, 1, 0, X.CopyFromParent,
+                                             event_mask=X.StructureNotifyMask)
+            self._stamp = 0
+            self._probe_width = 1
+        return self._x
+
+    def _next_event(self, matches, what, timeout=DEADLINE):
+        connection = self._x
+        end = time.monotonic() + timeout
+        while True:
+            while connection.pending_events():
+                event = connection.next_event()
+                if matches(event):
+                    return event
+            remaining = end - time.monotonic()
+            if remaining <= 0:
+                errors = f"; X errors: {self._x_errors}" if self._x_errors else ""
+                raise TimeoutError(f"timed out waiting for {what}{errors}")
+            select.select([connection], [], [], remaining)
+
+    def ping(self, window):
+        """Sends the window _NET_WM_PING and waits for the program's answer.
+        Qt answers as it reads the ping, in order with the events before it."""
+        from Xlib import X, protocol
+
+        connection = self._xlib()
+        self._stamp += 1
+        stamp = self._stamp
+        target = connection.create_resource_object("window", int(window))
+        target.send_event(protocol.event.ClientMessage(
+            window=target, client_type=connection.intern_atom("WM_PROTOCOLS"),
+            data=(32, [connection.intern_atom("_NET_WM_PING"), stamp, int(window), 0, 0])),
+            event_mask=0)
+        connection.flush()
+        root = connection.screen().root.id
+        self._next_event(lambda event: event.type == X.ClientMessage and event.window.id == root
+                         and event.data[1][1] == stamp and event.data[1][2] == int(window),
+                         "the program to answer a ping")
+
+    def window_manager_round_trip(self):
+        """Returns once the window manager has done all that was asked of it
+        before: a move of a window of the session's own, unmapped and out of
+        sight, goes to the window manager like every other, and comes back
+        only when it has handled the requests before it.
+
+        openbox, just started, may have read a request off the connection
+        before its event loop runs, and then sleeps on it until the next one
+        comes; so the move is asked again, a little later each time, until
+        the latest comes back."""
+        from Xlib import X
+
+        self._xlib()
+        probe = self._probe.id
+        end = time.monotonic() + DEADLINE
+        patience = 0.1
+        while True:
+            # A move that changes nothing may come back as nothing.
+            self._probe_width = width = 3 - self._probe_width
+            self._probe.configure(width=width)
+            self._x.flush()
+            try:
+                self._next_event(lambda event: event.type == X.ConfigureNotify
+                                 and event.window.id == probe and event.width == width,
+                                 "the window manager to answer",
+                                 timeout=min(patience, end - time.monotonic()))
+                return
+            except TimeoutError:
+                if time.monotonic() >= end:
+                    raise
+            patience *= 2
+
+    def round_trip(self, window):
+        """Returns once the program has handled everything that reached its
+        window before, has drawn what that changed, and the window manager
+        has done what the program asked of it in answer. Qt may answer a ping
+        before it acts on an event it read along with it, and it paints in a
+        later turn of its event loop; each ping answered is a turn of the
+        loop, so it is pinged three times, one after the other."""
+        for _ in range(3):
+            self.ping(window)
+        self.window_manager_round_trip()
+
     # -- the user's hands --------------------------------------------------
 
     def key(self, *keys):
@@ -239,7 +497,23 @@ class XSession:
             self.run("xdotool", "key", "--clearmodifiers", key)
 
     def activate(self, window):
-        self.run("xdotool", "windowactivate", "--sync", window)
+        if self.announces_frames:
+            self.run("xdotool", "windowactivate", "--sync", window)
+        else:
+            self.run("xdotool", "windowraise", window, "windowfocus", "--sync", window)
+
+    def minimise(self, window):
+        """Minimises the window through the window manager and waits until it
+        is off the screen."""
+        self.run("xdotool", "windowminimize", "--sync", window)
+
+    def restore(self, window):
+        """Brings a minimised window back, as a task bar or twm's icon does,
+        and waits until it is on the screen."""
+        if self.announces_frames:
+            self.run("xdotool", "windowactivate", "--sync", window)
+        else:
+            self.run("xdotool", "windowmap", "--sync", window)
 
     def click(self, window, x, y):
         """Clicks at a point of the window's client area."""
@@ -252,13 +526,40 @@ class XSession:
         return self.run("xdotool", "getactivewindow", check=False).strip()
 
     def wait_for_focus(self, window):
-        """Waits until the window has the keyboard focus and the window manager
-        counts it as the active window, which its key bindings act on. A
-        window manager may keep a new window from taking the focus on a busy
-        machine; a user would then click it, and so does this."""
-        has_focus = lambda: self.focused() == window and self.active() == window
+        """Waits until the window has the keyboard focus and, where the window
+        manager keeps count of it (_NET_ACTIVE_WINDOW), is its active window,
+        which its key bindings act on. A window manager may keep a new window
+        from taking the focus on a busy machine; a user would then click it,
+        and so does this. Without a window manager the window is given the
+        focus at once, as no one else would give it."""
+        has_focus = lambda: self.focused() == window and (not self.announces_frames
+                                                          or self.active() == window)
+        if self.window_manager is None and not has_focus():
+            self.activate(window)
         try:
             wait_for(has_focus, "the keyboard focus", timeout=5)
         except TimeoutError:
             self.activate(window)
             wait_for(has_focus, "the keyboard focus")
+
+
+class Picture:
+    """A window's picture as the X server holds it: four bytes a pixel, in
+    the order blue, green, red and one unused."""
+
+    def __init__(self, width, height, data):
+        if len(data) != width * height * 4:
+            raise ValueError("not a picture of 32 bits a pixel")
+        self.width = width
+        self.height = height
+        self.data = bytes(data)
+
+    def rgb(self, x, y):
+        offset = (y * self.width + x) * 4
+        blue, green, red = self.data[offset:offset + 3]
+        return red, green, blue
+
+    def area(self, x, y, width, height):
+        """The pixels of a rectangle, row by row, as (red, green, blue)."""
+        return [[self.rgb(column, row) for column in range(x, x + width)]
+                for row in range(y, y + height)]

@@ -1,0 +1,276 @@
+"""The window on the desktops it meets: openbox, twm (which frames a window
+without saying so), no window manager at all, and a window manager that
+starts only once the window is up, each at the screen densities where they
+differ. Every case (desktop, density, what is looked at) runs in a session of
+its own; the cases are the table DESKTOPS."""
+
+import os
+import unittest
+
+from xsession import XSession, wait_for
+
+PROGRAM = os.environ["KALVERO_PROGRAM"]
+DESIGN_DPI = 120
+SCREEN = (1920, 1080)
+
+# The window's design, in pixels at 120 dpi.
+CLIENT = (338, 321)
+HEADING = (16, 16, 305, 57)
+CAPTIONS = {"Unsortiert:": (16, 104, 65, 16), "Sortiert:": (112, 104, 51, 16)}
+# How far right of its label a caption is looked for: the gap before the next
+# control is wider.
+BEYOND_CAPTION = 20
+NAVY = (0, 0, 128)
+
+# What each row looks at:
+#   size      the client area is the design's at the density, to a pixel
+#   centred   the window, frame and all, stands in the middle of the screen
+#   message   "Informationen" is the window's dialog and stands in the middle
+#   heading   the heading stays navy while the message has the focus
+#   move      a move with xdotool stays, also through minimise and restore
+#   drag      so does a drag of the title bar
+#   captions  the list captions are whole, colon and all
+# "late" starts the window manager only once the window is on the screen.
+EVERYTHING = "size centred message heading move drag captions"
+DESKTOPS = [
+    ("openbox", 96, EVERYTHING),
+    ("openbox", 120, EVERYTHING),
+    ("openbox", 144, EVERYTHING),
+    ("openbox", 192, EVERYTHING),
+    ("openbox", 240, EVERYTHING),
+    ("twm", 120, "size centred message heading move drag"),
+    ("twm", 192, "size centred message heading move drag"),
+    (None, 96, "size centred message heading move"),
+    (None, 192, "size centred message heading move"),
+    ("late openbox", 120, "centred"),
+    ("late openbox", 192, "centred"),
+    ("late twm", 120, "centred"),
+]
+
+
+def coverage(picture, x, y, width, height):
+    """How much ink each pixel of a rectangle holds, from 0 (the background
+    at its top left corner) to 1 (black)."""
+    background = sum(picture.rgb(x, y))
+    return [[max(0.0, min(1.0, 1 - sum(picture.rgb(column, row)) / background))
+             for column in range(x, x + width)] for row in range(y, y + height)]
+
+
+def runs(indices):
+    """Consecutive indices, grouped: [2, 3, 7] gives [[2, 3], [7]]."""
+    groups = []
+    for index in indices:
+        if groups and index == groups[-1][-1] + 1:
+            groups[-1].append(index)
+        else:
+            groups.append([index])
+    return groups
+
+
+def final_colon(ink, threshold=0.2):
+    """Whether the text in the coverage rectangle ends in a whole colon.
+
+    The colon is the last inked columns whose ink lies only in two runs of
+    rows, the dots, one above the other. A clear column stands before it, or,
+    at small sizes where its edge touches the glyph before, its first column
+    is fainter than its strongest: the stroke ends of a "t" whose colon is
+    missing also lie in two such runs, but they grow out of the stem, fading
+    to the right. Each dot is about as wide as it is high and holds about as
+    much ink as a square; a colon cut by the edge of its label leaves a sliver
+    narrower than that."""
+    columns = [column for column in zip(*ink)]
+    inked = [index for index, column in enumerate(columns) if max(column) > threshold]
+    if not inked:
+        return False
+    right = inked[-1]
+    dots = runs([row for row, value in enumerate(columns[right]) if value > threshold])
+    if len(dots) != 2:
+        return False
+    rows = {row for dot in dots for row in range(dot[0] - 1, dot[-1] + 2)}
+    left = right
+    while left > 0 and max(columns[left - 1]) > threshold and all(
+            value <= threshold for row, value in enumerate(columns[left - 1]) if row not in rows):
+        left -= 1
+    clear_before = left == 0 or max(columns[left - 1]) <= threshold
+    for dot in dots:
+        pixels = [row[left:right + 1] for row in ink[max(0, dot[0] - 1):dot[-1] + 2]]
+        total = sum(map(sum, pixels))
+        profile = [sum(column) for column in zip(*pixels)]
+        width = total / max(profile)
+        height = total / max(map(sum, pixels))
+        if width < 0.75 * height or total < 0.6 * height * height:
+            return False
+        if not clear_before and profile[0] >= max(profile):
+            return False
+    return True
+
+
+def drawing(ink):
+    """The coverage rectangle in characters, for a failure's message."""
+    return "\n".join("".join(" .:#"[min(3, int(value * 4))] for value in row) for row in ink)
+
+
+class Desktop(unittest.TestCase):
+    window_manager = "openbox"
+    late = False
+    dpi = DESIGN_DPI
+
+    def setUp(self):
+        self.session = XSession(dpi=self.dpi, width=SCREEN[0], height=SCREEN[1],
+                                window_manager=None if self.late else self.window_manager)
+        self.addCleanup(self.session.close)
+        self.process, self.window = self.session.start(PROGRAM)
+        if self.late:
+            self.session.start_window_manager(self.window_manager)
+
+    def at_screen(self, design):
+        return tuple(round(value * self.dpi / DESIGN_DPI) for value in design)
+
+    def assert_centred(self, window, what):
+        try:
+            self.session.wait_until_centred(window)
+        except TimeoutError as error:
+            self.fail(f"{what}: {error}")
+        self.session.round_trip(window)
+        self.assertTrue(self.session.centred(window),
+                        f"{what} left the middle again: it stands "
+                        f"{self.session.centring_offset(window)} from it")
+
+    def open_message(self):
+        self.session.wait_for_focus(self.window)
+        self.session.key("alt+i")
+        message = self.session.wait_for_window("Informationen", pid=self.process.pid)
+        self.session.wait_for_focus(message)
+        return message
+
+    def close_message(self):
+        self.session.key("Escape")
+        self.session.wait_until_gone("Informationen")
+
+    def heading(self):
+        """The inside of the heading, without its raised edge."""
+        x, y, width, height = self.at_screen(HEADING)
+        edge = self.at_screen((4,))[0]
+        return self.session.picture(self.window).area(x + edge, y + edge, width - 2 * edge,
+                                                      height - 2 * edge)
+
+    def place(self):
+        return self.session.client_geometry(self.window)[:2]
+
+    def wait_for_place(self, client=None, frame=None):
+        """Waits until the window's client area or its frame has its top left
+        corner where it was put, and returns where the client area stands."""
+        at = lambda: ((client is not None and self.place() == client)
+                      or (frame is not None and self.session.frame_geometry(self.window)[:2]
+                          == frame))
+        try:
+            wait_for(at, "the window to stand where it was put", timeout=5)
+        except TimeoutError:
+            self.fail(f"the window never stood where it was put ({client or frame}), or was "
+                      f"moved back at once: its client area is at {self.place()}, its frame at "
+                      f"{self.session.frame_geometry(self.window)}")
+        return self.place()
+
+    def assert_stays(self, placed):
+        self.session.round_trip(self.window)
+        self.assertEqual(self.place(), placed, "the program moved the window back")
+        if self.window_manager is None:
+            return
+        self.session.minimise(self.window)
+        self.session.restore(self.window)
+        self.session.round_trip(self.window)
+        self.assertEqual(self.place(), placed, "the window moved on being restored")
+
+    def settled(self):
+        """Waits until the window manager has framed the window and the
+        program has seen its frame."""
+        wait_for(lambda: self.session.framed(self.window), "the frame")
+        self.session.round_trip(self.window)
+
+    # -- what a row looks at ---------------------------------------------
+
+    def check_size(self):
+        self.session.round_trip(self.window)
+        width, height = self.session.client_geometry(self.window)[2:]
+        expected = [value * self.dpi / DESIGN_DPI for value in CLIENT]
+        self.assertTrue(abs(width - expected[0]) <= 1 and abs(height - expected[1]) <= 1,
+                        f"the client area is {width}x{height}, the design at {self.dpi} dpi "
+                        f"{expected[0]:g}x{expected[1]:g}")
+
+    def check_centred(self):
+        self.assert_centred(self.window, "the window")
+
+    def check_message(self):
+        message = self.open_message()
+        self.assertEqual(self.session.transient_for(message), self.window,
+                         "the message is not the window's dialog")
+        self.assert_centred(message, "the message")
+        self.close_message()
+
+    def check_heading(self):
+        self.session.wait_for_focus(self.window)
+        self.session.round_trip(self.window)
+        active = self.heading()
+        self.assertIn(NAVY, {pixel for row in active for pixel in row},
+                      "the heading has no navy text")
+        self.open_message()
+        self.session.round_trip(self.window)
+        inactive = self.heading()
+        changed = [(before, after) for row_before, row_after in zip(active, inactive)
+                   for before, after in zip(row_before, row_after) if before != after]
+        self.assertFalse(changed, f"{len(changed)} pixels of the heading changed while the "
+                                  f"message has the focus, such as {changed[:3]}")
+        self.close_message()
+
+    def check_move(self):
+        self.settled()
+        target = (SCREEN[0] // 8, SCREEN[1] // 8)
+        self.session.run("xdotool", "windowmove", self.window, *map(str, target))
+        self.assert_stays(self.wait_for_place(client=target, frame=target))
+
+    def check_drag(self):
+        self.settled()
+        x, y = self.place()
+        frame_x, frame_y, frame_width, _ = self.session.frame_geometry(self.window)
+        grip = (frame_x + frame_width // 2, (frame_y + y) // 2)
+        by = (-SCREEN[0] // 4, -SCREEN[1] // 10)
+        # One xdotool at a time: the window manager takes the drag in its
+        # own steps, press, first motion, motion and release.
+        self.session.run("xdotool", "mousemove", *map(str, grip))
+        self.session.run("xdotool", "mousedown", "1")
+        self.session.run("xdotool", "mousemove", str(grip[0] - 10), str(grip[1] - 10))
+        self.session.run("xdotool", "mousemove", str(grip[0] + by[0]), str(grip[1] + by[1]))
+        self.session.run("xdotool", "mouseup", "1")
+        self.assert_stays(self.wait_for_place(client=(x + by[0], y + by[1])))
+
+    def check_captions(self):
+        self.session.round_trip(self.window)
+        picture = self.session.picture(self.window)
+        for caption, place in CAPTIONS.items():
+            with self.subTest(caption=caption):
+                x, y, width, height = self.at_screen(place)
+                ink = coverage(picture, x, y, width + self.at_screen((BEYOND_CAPTION,))[0],
+                               height)
+                self.assertTrue(final_colon(ink),
+                                f"{caption!r} is cut; its label ends at column {width}:\n"
+                                + drawing(ink))
+
+
+def desktop_case(window_manager, dpi, checks):
+    late = window_manager is not None and window_manager.startswith("late ")
+    manager = window_manager.removeprefix("late ") if late else window_manager
+    name = ("Late" if late else "") + (manager.capitalize() if manager else "NoManager") + str(dpi)
+    attributes = {"window_manager": manager, "late": late, "dpi": dpi}
+    for check in checks.split():
+        attributes["test_" + check] = getattr(Desktop, "check_" + check)
+    return name, type(name, (Desktop,), attributes)
+
+
+for row in DESKTOPS:
+    name, case = desktop_case(*row)
+    globals()[name] = case
+del row, name, case
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -6,8 +6,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <cmath>
-
 #ifdef KALVERO_X11
 #include <cstdlib>
 #include <memory>
@@ -130,7 +128,7 @@ bool ScreenCentring::nativeEventFilter(const QByteArray &eventType, void *messag
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    const auto window = xcb_window_t(window_->winId());
+    const auto window = xcb_window_t(window_->internalWinId());
     switch (event->response_type & 0x7f) {
     case XCB_MAP_NOTIFY:
         if (reinterpret_cast<const xcb_map_notify_event_t *>(event)->window == window) {
@@ -217,7 +215,7 @@ ScreenCentring::Frame ScreenCentring::frame() const
 #ifdef KALVERO_X11
     if (watchingX_) {
         xcb_connection_t *c = connection();
-        const auto window = xcb_window_t(window_->winId());
+        const auto window = xcb_window_t(window_->internalWinId());
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         client.moveTopLeft(placeOnScreen(c, window, root));
         if (const std::optional<QMargins> sides = announcedSides(c, window))

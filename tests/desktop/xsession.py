@@ -59,6 +59,10 @@ IconManagerFont "fixed"
 WINDOW_MANAGERS = {"openbox": True, "twm": False}
 
 
+# Debian's openbox settings, which a session's own start from.
+OPENBOX_SETTINGS = "/etc/xdg/openbox/rc.xml"
+
+
 def end(processes):
     """Ends the processes a session started, the last started first, each by
     its process id: politely, and by force after five seconds."""
@@ -175,8 +179,17 @@ class XSession:
         if self.window_manager is not None:
             raise RuntimeError(f"the session has {self.window_manager_name} already")
         if name == "openbox":
-            self.window_manager = self.spawn("openbox", "--sm-disable", stdout=subprocess.DEVNULL,
-                                             stderr=subprocess.DEVNULL)
+            # The system's settings, less the animation of minimise and
+            # restore: a window that is restored slides back to its place for
+            # a moment, and where it stands during that says nothing.
+            with open(OPENBOX_SETTINGS, encoding="utf-8") as text:
+                settings = text.read().replace("<animateIconify>yes</animateIconify>",
+                                               "<animateIconify>no</animateIconify>")
+            config = os.path.join(self.home, "openbox.xml")
+            with open(config, "w", encoding="utf-8") as text:
+                text.write(settings)
+            self.window_manager = self.spawn("openbox", "--sm-disable", "--config-file", config,
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             # openbox names itself early in its start and works out the work
             # area last; windows mapped before that can go unmanaged on a busy
             # machine.

@@ -8,6 +8,7 @@ import os
 import subprocess
 import unittest
 
+from atspi import children, descendants, role
 from xsession import TITLE, XSession, wait_for
 
 PROGRAM = os.environ["KALVERO_PROGRAM"]
@@ -16,7 +17,6 @@ with open(os.path.join(os.path.dirname(__file__), "..", "data", "information.txt
     INFORMATION = lines.read().rstrip("\n")
 
 pyatspi = None
-GLib = None
 
 
 def switch_accessibility_on(session):
@@ -37,25 +37,6 @@ def fresh(node):
     return node
 
 
-def children(node):
-    # A child that goes while it is being read comes back as None.
-    return [child for child in fresh(node) if child is not None]
-
-
-def descendants(node):
-    for child in children(node):
-        yield child
-        yield from descendants(child)
-
-
-def role(node):
-    """The node's role, or None once it has gone."""
-    try:
-        return node.getRole()
-    except GLib.Error:
-        return None
-
-
 def states(node):
     return set(fresh(node).getState().getStates())
 
@@ -63,7 +44,7 @@ def states(node):
 class ScreenReader(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        global pyatspi, GLib
+        global pyatspi
         cls.session = XSession(bus_services=True)
         try:
             switch_accessibility_on(cls.session)
@@ -72,7 +53,6 @@ class ScreenReader(unittest.TestCase):
             os.environ["DBUS_SESSION_BUS_ADDRESS"] = cls.session.env["DBUS_SESSION_BUS_ADDRESS"]
             os.environ["DISPLAY"] = cls.session.display
             pyatspi = importlib.import_module("pyatspi")
-            GLib = importlib.import_module("gi.repository.GLib")
         except BaseException:
             cls.session.close()
             raise

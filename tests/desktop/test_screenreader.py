@@ -10,6 +10,7 @@ import shutil
 import sys
 import unittest
 
+from atspi import children, descendants
 from screenreader import ORCA_KEY, ScreenReaderSession
 from xsession import TITLE, wait_for
 
@@ -44,18 +45,6 @@ def folded(text):
     """The text with every run of white space a single blank: where Orca or
     the speech server breaks a line does not matter to a listener."""
     return " ".join(text.split())
-
-
-def children(node):
-    node.clear_cache()
-    # A child that goes while it is being read comes back as None.
-    return [child for child in node if child is not None]
-
-
-def descendants(node):
-    for child in children(node):
-        yield child
-        yield from descendants(child)
 
 
 def notice(label):

@@ -9,6 +9,7 @@ import os
 import re
 import unittest
 
+from atspi import children, descendants, role
 from test_accessibility import INFORMATION, switch_accessibility_on
 from wayland import WestonSession, in_child, platforms, toplevels
 from xsession import TITLE, wait_for
@@ -40,23 +41,6 @@ def work_the_program(session, pid):
     os.environ.clear()
     os.environ.update(session.env)
     import pyatspi
-    from gi.repository import GLib
-
-    def children(node):
-        # A child that goes while it is being read comes back as None.
-        node.clear_cache()
-        return [child for child in node if child is not None]
-
-    def descendants(node):
-        for child in children(node):
-            yield child
-            yield from descendants(child)
-
-    def role(node):
-        try:
-            return node.getRole()
-        except GLib.Error:
-            return None
 
     def find(within, role_wanted, name):
         for node in descendants(within):

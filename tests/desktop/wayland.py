@@ -18,7 +18,7 @@ import subprocess
 import tempfile
 import traceback
 
-from xsession import BUS_CONFIG, DEADLINE, end, wait_for
+from xsession import DEADLINE, end, start_bus, wait_for
 
 # The runtime folder is the session's own, so this name is free in it.
 SOCKET = "wayland-0"
@@ -67,19 +67,7 @@ class WestonSession:
     def _start_bus(self):
         # The bus starts nothing on demand; the accessibility bus is started
         # by hand.
-        path = os.path.join(self.home, "bus.conf")
-        with open(path, "w", encoding="utf-8") as text:
-            text.write(BUS_CONFIG.format(folder=self.home))
-        read_end, write_end = os.pipe()
-        self.spawn("dbus-daemon", f"--config-file={path}", "--nofork", "--nosyslog",
-                   f"--print-address={write_end}", pass_fds=(write_end,),
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as announcement:
-            address = announcement.readline().strip()
-        if not address:
-            raise RuntimeError("the session bus did not start")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        _, self.env["DBUS_SESSION_BUS_ADDRESS"] = start_bus(self.spawn, self.home)
 
     def _start_compositor(self, xwayland):
         self.log = os.path.join(self.home, "weston.log")

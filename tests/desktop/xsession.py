@@ -63,6 +63,28 @@ WINDOW_MANAGERS = {"openbox": True, "twm": False}
 OPENBOX_SETTINGS = "/etc/xdg/openbox/rc.xml"
 
 
+def start_bus(spawn, folder, services=False):
+    """Starts a session bus of a session's own with spawn(), listening in the
+    folder; without services it starts nothing on demand. Returns the bus's
+    process and its address."""
+    if services:
+        config = "--session"
+    else:
+        path = os.path.join(folder, "bus.conf")
+        with open(path, "w", encoding="utf-8") as text:
+            text.write(BUS_CONFIG.format(folder=folder))
+        config = f"--config-file={path}"
+    read_end, write_end = os.pipe()
+    bus = spawn("dbus-daemon", config, "--nofork", "--nosyslog", f"--print-address={write_end}",
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as announcement:
+        address = announcement.readline().strip()
+    if not address:
+        raise RuntimeError("the session bus did not start")
+    return bus, address
+
+
 def end(processes):
     """Ends the processes a session started, the last started first, each by
     its process id: politely, and by force after five seconds."""
@@ -139,23 +161,8 @@ class XSession:
         # program asking for the accessibility bus is told at once that there
         # is none, instead of waiting, on a busy machine for many seconds,
         # for one to be launched.
-        if services:
-            config = "--session"
-        else:
-            path = os.path.join(self.home, "bus.conf")
-            with open(path, "w", encoding="utf-8") as text:
-                text.write(BUS_CONFIG.format(folder=self.home))
-            config = f"--config-file={path}"
-        read_end, write_end = os.pipe()
-        self.bus = self.spawn("dbus-daemon", config, "--nofork", "--nosyslog",
-                              f"--print-address={write_end}", pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as announcement:
-            address = announcement.readline().strip()
-        if not address:
-            raise RuntimeError("the session bus did not start")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.bus, self.env["DBUS_SESSION_BUS_ADDRESS"] = start_bus(self.spawn, self.home,
+                                                                   services)
 
     def _start_server(self):
         read_end, write_end = os.pipe()

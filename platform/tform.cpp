@@ -158,9 +158,7 @@ void TForm::clickByKey(QAbstractButton *button)
     setAttribute(Qt::WA_KeyboardFocusChange);
     if (QWidget *focus = focusWidget())
         focus->update();
-    clickingByKey_ = true;
     button->click();
-    clickingByKey_ = false;
 }
 
 bool TForm::focusNextPrevChild(bool next)
@@ -172,28 +170,20 @@ bool TForm::focusNextPrevChild(bool next)
     // still at work: the focus moves on once it has returned.
     if (!focusMoving_) {
         focusMoving_ = true;
-        focusMovedByKey_ = clickingByKey_;
         QMetaObject::invokeMethod(this, &TForm::moveFocusOn, Qt::QueuedConnection);
     }
     return true;
 }
 
+// To the default button if it can be used, else as Tab would move it.
 void TForm::moveFocusOn()
 {
     focusMoving_ = false;
     QWidget *focus = focusWidget();
     if (!focus || focus->isEnabled())
         return;
-    QWidget *target = defaultButton();
-    for (QWidget *next = focus->nextInFocusChain(); !target || !target->isEnabled();
-         next = next->nextInFocusChain()) {
-        if (next == focus) {
-            focus->clearFocus();
-            return;
-        }
-        if (qobject_cast<QAbstractButton *>(next) && next->window() == this && next->isEnabled()
-            && next->isVisible() && (next->focusPolicy() & Qt::TabFocus))
-            target = next;
-    }
-    target->setFocus(focusMovedByKey_ ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
+    if (QPushButton *button = defaultButton(); button && button->isEnabled())
+        button->setFocus(Qt::OtherFocusReason);
+    else if (!QWidget::focusNextPrevChild(true))
+        focus->clearFocus();
 }

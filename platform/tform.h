@@ -16,9 +16,9 @@
 //
 // When a handler greys the button that holds the focus, the focus stays there
 // until the handler has returned and then moves, once, to the default button if
-// it can be used, else to the next button in tab order that can: the button the
-// user will most likely want next. After a key, the button that holds the
-// focus shows its focus frame.
+// it can be used, else where Tab would take it: the button the user will most
+// likely want next. After a key, the button that holds the focus shows its
+// focus frame.
 
 #include <QWidget>
 
@@ -66,7 +66,5 @@ private:
     void moveFocusOn();
 
     int pixelsPerInch_ = 96;
-    bool clickingByKey_ = false;
     bool focusMoving_ = false;
-    bool focusMovedByKey_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "screencentring.h"
 #include "tform.h"
+#include "x11window.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -61,21 +62,71 @@ QString withLineFeeds(QString text)
 // The text stands in lines of at most half the screen's width: a line wraps
 // only where it is longer than that. Qt's message box would wrap at a narrower
 // limit of its own, so the text is given the width of its longest line, up to
-// that half.
-void wrapWithinHalfTheScreen(QMessageBox &box)
+// that half. Where the box is then too large for the room its screen leaves
+// it, the lines may take all of the room's width, and where it is still too
+// high, its type is made smaller until it fits.
+class Wrapping
 {
-    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-    if (!label)
-        return;
-    // The label lays its text out in fractions of a pixel: its width is the
-    // longest line's rounded up, with the pixel the text cursor may take.
-    const QFontMetricsF metrics(label->font());
-    qreal widest = 0;
-    for (const QString &line : label->text().split(u'\n'))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int needed = static_cast<int>(std::ceil(widest)) + 1;
-    label->setMinimumWidth(std::min(needed, box.screen()->geometry().width() / 2));
-}
+public:
+    explicit Wrapping(QMessageBox &box)
+        : box_(box)
+        , label_(box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        , font_(box.font())
+    { }
+
+    void fitInto(QSize room)
+    {
+        if (!label_ || room == room_)
+            return;
+        room_ = room;
+        QFont font = font_;
+        for (;;) {
+            box_.setFont(font);
+            wrapAt(box_.screen()->geometry().width() / 2);
+            if (fits(room))
+                return;
+            wrapAt(room.width() - (box_.width() - label_->width()));
+            const int pixels = QFontInfo(font).pixelSize();
+            if (fits(room) || pixels <= smallest)
+                return;
+            font.setPixelSize(pixels - 1);
+        }
+    }
+
+private:
+    // The smallest type, in pixels, that the text is made smaller to.
+    static constexpr int smallest = 6;
+
+    // Lays the box out with the text's lines wrapped at a width at the most.
+    void wrapAt(int width)
+    {
+        label_->setMinimumWidth(std::min(unwrappedWidth(), width));
+        // Setting the text again lays the box out for the label's width.
+        box_.setText(box_.text());
+    }
+
+    // The width of the text with each of its lines on one line. The label
+    // lays its text out in fractions of a pixel: its width is the longest
+    // line's rounded up, with the pixel the text cursor may take.
+    int unwrappedWidth() const
+    {
+        const QFontMetricsF metrics(label_->font());
+        qreal widest = 0;
+        for (const QString &line : label_->text().split(u'\n'))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        return static_cast<int>(std::ceil(widest)) + 1;
+    }
+
+    bool fits(QSize room) const
+    {
+        return box_.width() <= room.width() && box_.height() <= room.height();
+    }
+
+    QMessageBox &box_;
+    QLabel *label_;
+    const QFont font_;
+    QSize room_;
+};
 
 // The window the message belongs to: the active one, else the program's
 // visible main window, so that the message is its dialog even when the
@@ -115,8 +166,10 @@ TMsgDlgBtn MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons b
     box.setEscapeButton(escape);
     if (auto *buttonRow = box.findChild<QDialogButtonBox *>())
         buttonRow->setCenterButtons(true);
-    wrapWithinHalfTheScreen(box);
-    new ScreenCentring(&box);
+    Wrapping wrapping(box);
+    box.winId();
+    X11Window::keepOffTaskbars(&box);
+    new ScreenCentring(&box, [&wrapping](QSize room) { wrapping.fitInto(room); });
     box.exec();
     for (const auto &[button, kind] : added) {
         if (box.clickedButton() == button)

@@ -1,7 +1,12 @@
 #pragma once
 
-// Centres a top-level window on its screen when it is first shown, frame and
-// all, and then leaves it where it stands.
+// Centres a top-level window on its monitor when it is first shown, frame and
+// all, and then leaves it where it stands. A window stands on the primary
+// monitor, a dialog on the monitor that holds its window. Where the window
+// with its frame is larger than the monitor's free area (what panels and task
+// bars leave of it), the window is first asked to fit a smaller size; what
+// still does not fit stands with its frame's top-left corner, the title bar,
+// inside that area.
 //
 // Where the window manager puts a frame around the window, that frame is known
 // only once the window has been framed, so the window is placed when it is
@@ -16,21 +21,28 @@
 // too. Nothing is polled; an idle window costs nothing.
 //
 // X tells of frames and places in screen pixels, Qt in logical ones: the
-// arithmetic is done in screen pixels and converted once, where the window is
-// moved. Elsewhere (Wayland, offscreen) the window is placed whenever Qt sets
-// its size, which the user cannot change.
+// arithmetic is done in screen pixels. On X11 the window is moved in screen
+// pixels too, so that it stands centred to the pixel also where a logical
+// pixel is several of them. Elsewhere (Wayland, offscreen) the window is
+// placed through Qt whenever Qt sets its size, which the user cannot change.
 
 #include <QAbstractNativeEventFilter>
 #include <QMargins>
 #include <QObject>
 #include <QRect>
 
+#include <functional>
+
+class QScreen;
 class QWidget;
 
 class ScreenCentring : public QObject, public QAbstractNativeEventFilter
 {
 public:
-    explicit ScreenCentring(QWidget *window);
+    // Asked to fit the window's client area into a size, in logical pixels.
+    using Fit = std::function<void(QSize room)>;
+
+    explicit ScreenCentring(QWidget *window, Fit fit = {});
     ~ScreenCentring() override;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
@@ -51,12 +63,14 @@ private:
     void reviewSoon();
     void review();
     void release();
+    QScreen *monitor() const;
     Frame frame() const;
+    Frame fitted(const Frame &frame) const;
     QPoint centredPlace(const Frame &frame) const;
-    bool standsCentred(const Frame &frame) const;
     void place(const Frame &frame);
 
     QWidget *window_;
+    Fit fit_;
     Stage stage_ = Stage::Hidden;
     bool watchingX_ = false;
     bool mapped_ = false;

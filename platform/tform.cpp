@@ -1,6 +1,7 @@
 #include "tform.h"
 
 #include "screencentring.h"
+#include "x11window.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -8,6 +9,7 @@
 #include <QKeySequence>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -33,14 +35,16 @@ void scaleFont(QWidget *widget, double factor)
 }
 
 // Sizes that a control keeps apart from its geometry, such as the pictures of
-// buttons or the rows of a list.
-void scaleSizeProperties(QWidget *widget, double factor)
+// buttons or the rows of a list; an invalid size where it has none.
+QSize sizeProperty(const QWidget *control, const char *name)
 {
-    for (const char *name : { "iconSize", "gridSize" }) {
-        const QVariant size = widget->property(name);
-        if (size.isValid() && size.toSize().isValid())
-            widget->setProperty(name, scaled(size.toSize(), factor));
-    }
+    return control->property(name).toSize();
+}
+
+void scaleSizeProperty(QWidget *control, const char *name, QSize design, double factor)
+{
+    if (design.isValid())
+        control->setProperty(name, scaled(design, factor));
 }
 
 // A form is a window to a screen reader, not a plain pane.
@@ -62,11 +66,16 @@ TForm::TForm(QWidget *parent)
 
 void TForm::AfterConstruction()
 {
-    scaleToScreen();
+    rememberDesign();
+    scaleTo(densityScale());
     installEventFilter(this);
     for (QWidget *child : findChildren<QWidget *>())
         child->installEventFilter(this);
-    new ScreenCentring(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    winId();
+    X11Window::announceFixedFrame(this);
+    new ScreenCentring(this, [this](QSize room) { fitInto(room); });
     emit OnCreate();
 }
 
@@ -75,18 +84,43 @@ void TForm::Close()
     close();
 }
 
-void TForm::scaleToScreen()
+void TForm::rememberDesign()
 {
-    const double factor = logicalDpiY() / static_cast<double>(pixelsPerInch_);
-    scaleFont(this, factor);
-    setFixedSize(scaled(size(), factor));
-    for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        const QRect design = control->geometry();
-        control->setGeometry(scaled(design.x(), factor), scaled(design.y(), factor),
-                             scaled(design.width(), factor), scaled(design.height(), factor));
-        scaleFont(control, factor);
-        scaleSizeProperties(control, factor);
+    designSize_ = size();
+    for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        design_.push_back({ control, control->geometry(), sizeProperty(control, "iconSize"),
+                            sizeProperty(control, "gridSize") });
+}
+
+double TForm::densityScale() const
+{
+    return logicalDpiY() / static_cast<double>(pixelsPerInch_);
+}
+
+void TForm::scaleTo(double scale)
+{
+    scale_ = scale;
+    scaleFont(this, scale);
+    setFixedSize(scaled(designSize_, scale));
+    for (const DesignedControl &designed : design_) {
+        const QRect &design = designed.geometry;
+        designed.control->setGeometry(scaled(design.x(), scale), scaled(design.y(), scale),
+                                      scaled(design.width(), scale),
+                                      scaled(design.height(), scale));
+        scaleFont(designed.control, scale);
+        scaleSizeProperty(designed.control, "iconSize", designed.iconSize, scale);
+        scaleSizeProperty(designed.control, "gridSize", designed.gridSize, scale);
     }
+}
+
+// The largest scale up to the screen's density at which the form fits into
+// the room, in logical pixels, that the screen leaves it.
+void TForm::fitInto(QSize room)
+{
+    const double scale = std::min({ densityScale(), room.width() / double(designSize_.width()),
+                                    room.height() / double(designSize_.height()) });
+    if (scale > 0 && scale != scale_)
+        scaleTo(scale);
 }
 
 bool TForm::eventFilter(QObject *watched, QEvent *event)

@@ -7,7 +7,12 @@
 // definition to the screen and announces OnCreate, before the form is first
 // shown. The definition gives every position, size and font height in pixels
 // at its pixelsPerInch; a font height is a control's dynamic property
-// "fontHeight".
+// "fontHeight". The form is drawn at the screen's density, or smaller where
+// that would not fit on the screen: all of it at one scale, so that it keeps
+// its proportions.
+//
+// Its frame is fixed: it can be moved, minimised and closed, not resized or
+// maximised, and it says so to the window manager.
 //
 // The keyboard follows the form's own rules, not Qt's: Enter clicks the focused
 // button or else the default button, Esc does nothing, and an access key (with
@@ -23,6 +28,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QAbstractButton;
 class QPushButton;
@@ -57,7 +63,18 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    void scaleToScreen();
+    struct DesignedControl
+    {
+        QWidget *control;
+        QRect geometry;
+        QSize iconSize;
+        QSize gridSize;
+    };
+
+    void rememberDesign();
+    double densityScale() const;
+    void scaleTo(double scale);
+    void fitInto(QSize room);
     QAbstractButton *accessKeyTarget(const QKeyEvent *event) const;
     static bool isEnter(const QKeyEvent *event);
     QAbstractButton *enterTarget() const;
@@ -66,5 +83,8 @@ private:
     void moveFocusOn();
 
     int pixelsPerInch_ = 96;
+    QSize designSize_;
+    std::vector<DesignedControl> design_;
+    double scale_ = 1;
     bool focusMoving_ = false;
 };

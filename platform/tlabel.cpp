@@ -16,9 +16,11 @@ bool TLabel::event(QEvent *event)
 {
     const bool handled = QLabel::event(event);
     // Before it is first shown, the label's font and caption may still change
-    // several times: it is fitted once, with the last of them.
+    // several times: it is fitted once, with the last of them, and then again
+    // whenever its font or its size changes.
+    const bool polished = testAttribute(Qt::WA_WState_Polished);
     if (event->type() == QEvent::Polish
-        || (event->type() == QEvent::FontChange && testAttribute(Qt::WA_WState_Polished)))
+        || (polished && (event->type() == QEvent::FontChange || event->type() == QEvent::Resize)))
         fitCaption();
     return handled;
 }

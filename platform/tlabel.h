@@ -1,8 +1,8 @@
 #pragma once
 
 // A label that, while it sizes itself automatically (the default), grows to
-// the size of its caption when it is first shown and whenever its font
-// changes, so that a caption in a larger font is never clipped. It keeps its
+// the size of its caption when it is first shown and whenever its font or its
+// size changes, so that a caption is never clipped. It keeps its
 // place, and its own size where the caption fits in it.
 
 #include <QLabel>

@@ -43,6 +43,7 @@ private slots:
     void informationBlocksTheWindow_data();
     void informationBlocksTheWindow();
     void informationKeepsItsLines();
+    void informationStandsWithItsWindow();
 
 private:
     void step(const QString &what);
@@ -379,6 +380,7 @@ void TestCommands::informationKeepsItsLines()
     int labelWidth = 0;
     int labelHeight = 0;
     QFontMetrics metrics(QApplication::font());
+    QFont font;
     MessageAnswerer answerer(MessageAnswerer::PressEsc, [&] {
         QWidget *box = QApplication::activeModalWidget();
         owner = box->parentWidget();
@@ -388,6 +390,7 @@ void TestCommands::informationKeepsItsLines()
         labelWidth = label->width();
         labelHeight = label->height();
         metrics = label->fontMetrics();
+        font = label->font();
     });
     w.click(w.bitBtnInformation);
     QCOMPARE(answerer.seen.size(), 1);
@@ -416,10 +419,42 @@ void TestCommands::informationKeepsItsLines()
                      .boundingRect(QRect(0, 0, labelWidth, 10000), Qt::TextWordWrap,
                                    informationLines().join(u'\n'))
                      .height());
-        QCOMPARE(labelHeight / metrics.lineSpacing(), informationLines().size());
+        // The label lays its lines out in fractions of a pixel.
+        QCOMPARE(qRound(labelHeight / QFontMetricsF(font).lineSpacing()),
+                 informationLines().size());
     } else {
         QCOMPARE(labelWidth, half);
         QVERIFY(labelHeight / metrics.lineSpacing() >= lines);
+    }
+}
+
+// Wherever the window stands, the message stands on the same screen, centred
+// there, and whole in the screen's free area: on a screen too small for its
+// lines, they wrap within that area rather than run off it.
+void TestCommands::informationStandsWithItsWindow()
+{
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        w.form->move(screen->geometry().center() - w.form->rect().center());
+        QTRY_COMPARE(w.form->screen(), screen);
+        QRect box;
+        QString text;
+        MessageAnswerer answerer(MessageAnswerer::PressEsc, [&] {
+            QWidget *message = QApplication::activeModalWidget();
+            box = message->frameGeometry();
+            text = message->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
+        });
+        w.click(w.bitBtnInformation);
+        QCOMPARE(answerer.seen.size(), 1);
+        const QString where = screen->name() + QStringLiteral(": ");
+        QVERIFY2(screen->availableGeometry().contains(box),
+                 qPrintable(where + QDebug::toString(box)));
+        const double ratio = screen->devicePixelRatio();
+        const QPointF off = (QRectF(box).center() - QRectF(screen->geometry()).center()) * ratio;
+        QVERIFY2(std::abs(off.x()) <= std::max(1.0, ratio / 2)
+                     && std::abs(off.y()) <= std::max(1.0, ratio / 2),
+                 qPrintable(
+                     where + QStringLiteral("%1, %2 screen pixels off").arg(off.x()).arg(off.y())));
+        QCOMPARE(text, informationLines().join(u'\n'));
     }
 }
 

@@ -24,17 +24,28 @@ double screenDpi(const QWidget *widget)
     return widget->logicalDpiY() * widget->devicePixelRatioF();
 }
 
+// Logical pixels to a pixel of the design at 120 dpi: as the screen's density
+// has it, or fewer where the window would then not fit, frame and all, into
+// the free area of the primary screen; all of it at one scale.
+double designScale(const QWidget *window)
+{
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size()
+        - (window->frameGeometry().size() - window->size());
+    return std::min({ window->logicalDpiY() / 120.0, room.width() / 338.0, room.height() / 321.0 });
+}
+
 int atScreen(int designPixels, const QWidget *window)
 {
-    return static_cast<int>(std::lround(designPixels * window->logicalDpiY() / 120.0));
+    return static_cast<int>(std::lround(designPixels * designScale(window)));
 }
 
 // Whether a length in the widget's logical pixels stands, in screen pixels, at
-// the design length scaled to the screen's density, to one screen pixel.
+// the design length at the design's scale: to one screen pixel, or as near as
+// the logical pixels reach where one of them is three screen pixels or more.
 bool exactOnScreen(int logical, int design, const QWidget *widget)
 {
-    return std::abs(logical * widget->devicePixelRatioF() - design * screenDpi(widget) / 120.0)
-        <= 1.0;
+    const double ratio = widget->devicePixelRatioF();
+    return std::abs((logical - design * designScale(widget)) * ratio) <= std::max(1.0, ratio / 2);
 }
 
 QString onScreen(QRect logical, QRect design, const QWidget *widget)
@@ -117,8 +128,8 @@ void TestWindow::densityIsTheTestedOne()
     if (expected == 0)
         QSKIP("QT_FONT_DPI is not set: the layout is checked at the screen's own density");
     QCOMPARE(screenDpi(w.form.get()), expected);
-    // Whole device pixels: 1 below 192 dpi, 2 from there.
-    QCOMPARE(w.form->devicePixelRatioF(), expected < 192 ? 1.0 : 2.0);
+    // Whole device pixels: 1 below 192 dpi, 2 from there, 3 from 288.
+    QCOMPARE(w.form->devicePixelRatioF(), std::max(1.0, std::floor(expected / 96.0)));
 }
 
 void TestWindow::windowFrame()
@@ -133,11 +144,16 @@ void TestWindow::windowFrame()
     QCOMPARE(QFontInfo(w.form->font()).family(), QStringLiteral("Liberation Sans"));
     QVERIFY(!QApplication::windowIcon().isNull());
 
-    // Centred on the screen to one screen pixel.
-    const QRectF frame = w.form->frameGeometry();
-    const QRectF screen = w.form->screen()->geometry();
-    const QPointF off = (frame.center() - screen.center()) * w.form->devicePixelRatioF();
-    QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
+    // Whole on the primary screen and centred there to one screen pixel, or
+    // to the logical pixel where one is more: the platform here places
+    // windows in logical pixels only.
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    QVERIFY(primary->availableGeometry().contains(w.form->frameGeometry()));
+    const double ratio = w.form->devicePixelRatioF();
+    const QPointF off
+        = (QRectF(w.form->frameGeometry()).center() - QRectF(primary->geometry()).center()) * ratio;
+    QVERIFY2(std::abs(off.x()) <= std::max(1.0, ratio / 2)
+                 && std::abs(off.y()) <= std::max(1.0, ratio / 2),
              qPrintable(QStringLiteral("%1, %2 screen pixels off").arg(off.x()).arg(off.y())));
 }
 

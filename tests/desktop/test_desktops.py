@@ -73,6 +73,9 @@ TASK_PANE = "TaskPane"
 #   message_fits  so does the message
 #   functions the window offers only move, minimise and close
 #   taskbar   the message stays off the task bar
+#   reframed  (with the tests' own window manager, started late) the window
+#             framed without news of the frame, then the frame announced, then
+#             changed, is centred anew after each step
 # The window and the message are centred on the monitor each belongs to: the
 # window on the primary one (the first where none is), the message on the
 # window's. "late" starts the window manager only once the window is on the
@@ -102,6 +105,8 @@ DESKTOPS = [
     ("openbox", 192, "fits message_fits", "small"),
     (None, 192, "fits message_fits", "small"),
     ("openbox", 240, "fits message_fits", "small 800x600"),
+    ("late scripted", 120, "reframed"),
+    ("late scripted", 192, "reframed"),
     ("icewm", 120, "size centred message heading move functions taskbar"),
     ("icewm", 192, "size centred message functions taskbar"),
 ]
@@ -350,6 +355,20 @@ class Desktop(unittest.TestCase):
         self.assertEqual(len(self.task_buttons()), len(alone),
                          "the message has a task-bar button of its own")
         self.close_message()
+
+    def check_reframed(self):
+        manager = self.session.window_manager
+        scale = max(1, self.dpi // 96)
+        # A thin border first, as a frame stands before its decorations are
+        # drawn; then a title bar, announced; then a thicker one.
+        steps = [("once framed", manager.frame, (1, 1, 1, 1)),
+                 ("once its frame was announced", manager.announce, (4, 4, 24, 4)),
+                 ("once its frame changed", manager.announce, (6, 6, 36, 6))]
+        for what, step, sides in steps:
+            step(tuple(side * scale for side in sides))
+            wait_for(lambda: self.session.framed(self.window), "the frame")
+            self.session.round_trip(self.window)
+            self.assert_centred(self.window, f"the window {what}", self.session.home_monitor())
 
     def check_heading(self):
         self.session.wait_for_focus(self.window)

@@ -58,7 +58,8 @@ IconManagerFont "fixed"
 # The window managers a session can have: whether each announces its frame
 # on the window (_NET_FRAME_EXTENTS) and takes the EWMH requests, such as
 # _NET_ACTIVE_WINDOW, that xdotool's windowactivate sends.
-WINDOW_MANAGERS = {"openbox": True, "twm": False, "icewm": True, "fluxbox": True}
+WINDOW_MANAGERS = {"openbox": True, "twm": False, "icewm": True, "fluxbox": True,
+                   "scripted": False}
 
 # The X servers' locks and sockets, as every X server and client on the
 # machine finds them.
@@ -277,6 +278,14 @@ class XSession:
             raise ValueError(f"no window manager {name!r}")
         if self.window_manager is not None:
             raise RuntimeError(f"the session has {self.window_manager_name} already")
+        if name == "scripted":
+            # The tests' own, in this process, driven by the test's steps.
+            from scriptedwm import ScriptedWindowManager
+
+            self.window_manager = ScriptedWindowManager(self.display)
+            self.window_manager_name = name
+            self.window_manager_round_trip()
+            return
         if name == "twm":
             config = os.path.join(self.home, "twmrc")
             with open(config, "w", encoding="utf-8") as text:
@@ -339,6 +348,8 @@ class XSession:
         return WINDOW_MANAGERS.get(self.window_manager_name, False)
 
     def close(self):
+        if self.window_manager_name == "scripted":
+            self.window_manager.close()
         if self._x is not None:
             self._x.close()
             self._x = None

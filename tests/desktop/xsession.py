@@ -154,10 +154,6 @@ class Monitor:
         self.primary = primary
         self.name = name
 
-    @property
-    def geometry(self):
-        return self.x, self.y, self.width, self.height
-
     def overlap(self, x, y, width, height):
         across = min(x + width, self.x + self.width) - max(x, self.x)
         down = min(y + height, self.y + self.height) - max(y, self.y)

@@ -9,6 +9,7 @@ time: every wait polls for the state it waits for, up to a deadline.
 
 import json
 import os
+import re
 import socket
 import subprocess
 
@@ -177,7 +178,13 @@ class ScreenReaderSession(XSession):
             self.turn.close()
             self.turn = None
 
-    # -- what was said -----------------------------------------------------
+    # -- what was said and shown -------------------------------------------
+
+    def braille_lines(self):
+        """Every line Orca has written for the braille display. None is
+        attached, and Orca's debug log tells each line it would show."""
+        with open(self.orca_debug, encoding="utf-8", errors="replace") as log:
+            return re.findall(r"BRAILLE LINE:  '(.*)'$", log.read(), re.MULTILINE)
 
     def transcript(self):
         """Every utterance the speech server has written down in full."""

@@ -101,6 +101,13 @@ class ScreenReader(unittest.TestCase):
     def enabled(self, name):
         return pyatspi.STATE_SENSITIVE in states(self.button(name))
 
+    def test_the_program_is_named_kalvero(self):
+        """Screen readers name the program by its accessible name; the window
+        system keeps knowing it by its application id."""
+        self.assertEqual(self.application.name, "Kalvero")
+        self.assertIn('"org.example.Kalvero"',
+                      self.session.run("xprop", "-id", self.window, "WM_CLASS"))
+
     def test_the_window_tells_what_each_control_is(self):
         self.assertEqual(self.frame.getRole(), pyatspi.ROLE_FRAME)
         self.find(pyatspi.ROLE_HEADING, "Kalvero (V1.0)")

@@ -1,17 +1,18 @@
 """The window on the desktops it meets: openbox, twm (which frames a window
-without saying so), no window manager at all, and a window manager that
-starts only once the window is up, each at the screen densities where they
-differ. Every case (desktop, density, what is looked at) runs in a session of
-its own; the cases are the table DESKTOPS."""
+without saying so), icewm (title-bar buttons by the window's functions, and a
+task bar), no window manager at all, and a window manager that starts only
+once the window is up, each at the screen densities where they differ, on one
+monitor or two, and on screens too small for the window at its density. Every
+case (set-up, desktop, density, what is looked at) runs in a session of its
+own; the cases are the table DESKTOPS."""
 
 import os
 import unittest
 
-from xsession import XSession, wait_for
+from xsession import Monitor, XSession, wait_for
 
 PROGRAM = os.environ["KALVERO_PROGRAM"]
 DESIGN_DPI = 120
-SCREEN = (1920, 1080)
 
 # The window's design, in pixels at 120 dpi.
 CLIENT = (338, 321)
@@ -22,6 +23,41 @@ CAPTIONS = {"Unsortiert:": (16, 104, 65, 16), "Sortiert:": (112, 104, 51, 16)}
 BEYOND_CAPTION = 20
 NAVY = (0, 0, 128)
 
+# The screens a row can have: its size, and the RandR monitors it is split
+# into (none: the screen is one monitor). Two monitors side by side, the
+# primary one left, right, or neither marked primary.
+FULL_HD = (1920, 1080)
+
+
+def side_by_side(primary):
+    return {"screen": (2 * FULL_HD[0], FULL_HD[1]),
+            "monitors": [Monitor(0, 0, *FULL_HD, primary == "left", "left"),
+                         Monitor(FULL_HD[0], 0, *FULL_HD, primary == "right", "right")]}
+
+
+SETUPS = {
+    None: {"screen": FULL_HD},
+    # The densities at either end, on the usual screen.
+    "extreme": {"screen": FULL_HD},
+    "primary left": side_by_side("left"),
+    "primary right": side_by_side("right"),
+    "no primary": side_by_side(None),
+    # Too small for the window at 192 dpi, and at 240 dpi, with its frame.
+    "small": {"screen": (640, 480)},
+    "small 800x600": {"screen": (800, 600)},
+}
+# Motif's window functions (_MOTIF_WM_HINTS: flags, functions, ...): the
+# window offers to be moved, minimised and closed, and nothing else.
+MOTIF_FUNCTIONS = 1
+MOTIF_MOVE_MINIMISE_CLOSE = 4 | 8 | 32
+ALLOWED = {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE"}
+NOT_ALLOWED = {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+               "_NET_WM_ACTION_MAXIMIZE_VERT"}
+# icewm names the windows of its title-bar buttons and of its task bar's
+# pane, whose children are the task buttons.
+TITLE_BAR_BUTTONS = {"Minimize": True, "Close": True, "Maximize": False}
+TASK_PANE = "TaskPane"
+
 # What each row looks at:
 #   size      the client area is the design's at the density, to a pixel
 #   centred   the window, frame and all, stands in the middle of the screen
@@ -30,7 +66,20 @@ NAVY = (0, 0, 128)
 #   move      a move with xdotool stays, also through minimise and restore
 #   drag      so does a drag of the title bar
 #   captions  the list captions are whole, colon and all
-# "late" starts the window manager only once the window is on the screen.
+#   moved     the message opened after the window was moved to the other
+#             monitor stands in the middle of that one
+#   fits      the window, frame and all, lies within the free area (what the
+#             panels leave) in the proportions of its design, and is centred
+#   message_fits  so does the message
+#   functions the window offers only move, minimise and close
+#   taskbar   the message stays off the task bar
+#   reframed  (with the tests' own window manager, started late) the window
+#             framed without news of the frame, then the frame announced, then
+#             changed, is centred anew after each step
+# The window and the message are centred on the monitor each belongs to: the
+# window on the primary one (the first where none is), the message on the
+# window's. "late" starts the window manager only once the window is on the
+# screen. A row's fourth entry is its set-up, from SETUPS.
 EVERYTHING = "size centred message heading move drag captions"
 DESKTOPS = [
     ("openbox", 96, EVERYTHING),
@@ -45,6 +94,21 @@ DESKTOPS = [
     ("late openbox", 120, "centred"),
     ("late openbox", 192, "centred"),
     ("late twm", 120, "centred"),
+    ("openbox", 72, EVERYTHING, "extreme"),
+    ("openbox", 288, "size centred message heading move captions", "extreme"),
+    (None, 288, "size centred message", "extreme"),
+    ("openbox", 120, "centred message moved", "primary left"),
+    ("openbox", 120, "centred message moved", "primary right"),
+    ("openbox", 192, "centred message moved", "primary right"),
+    ("openbox", 120, "centred message", "no primary"),
+    (None, 120, "centred message moved", "primary right"),
+    ("openbox", 192, "fits message_fits", "small"),
+    (None, 192, "fits message_fits", "small"),
+    ("openbox", 240, "fits message_fits", "small 800x600"),
+    ("late scripted", 120, "reframed"),
+    ("late scripted", 192, "reframed"),
+    ("icewm", 120, "size centred message heading move functions taskbar"),
+    ("icewm", 192, "size centred message functions taskbar"),
 ]
 
 
@@ -114,9 +178,12 @@ class Desktop(unittest.TestCase):
     window_manager = "openbox"
     late = False
     dpi = DESIGN_DPI
+    setup = SETUPS[None]
 
     def setUp(self):
-        self.session = XSession(dpi=self.dpi, width=SCREEN[0], height=SCREEN[1],
+        width, height = self.setup["screen"]
+        self.session = XSession(dpi=self.dpi, width=width, height=height,
+                                monitors=self.setup.get("monitors"),
                                 window_manager=None if self.late else self.window_manager)
         self.addCleanup(self.session.close)
         self.process, self.window = self.session.start(PROGRAM)
@@ -126,15 +193,29 @@ class Desktop(unittest.TestCase):
     def at_screen(self, design):
         return tuple(round(value * self.dpi / DESIGN_DPI) for value in design)
 
-    def assert_centred(self, window, what):
+    def assert_centred(self, window, what, monitor):
         try:
-            self.session.wait_until_centred(window)
+            self.session.wait_until_centred(window, monitor)
         except TimeoutError as error:
             self.fail(f"{what}: {error}")
         self.session.round_trip(window)
-        self.assertTrue(self.session.centred(window),
+        self.assertTrue(self.session.centred(window, monitor),
                         f"{what} left the middle again: it stands "
-                        f"{self.session.centring_offset(window)} from it")
+                        f"{self.session.centring_offset(window, monitor)} from it")
+
+    def assert_within_free_area(self, window, what):
+        """The window, frame and all, lies within what the panels leave of
+        the monitor it belongs to."""
+        x, y, width, height = frame = self.session.frame_geometry(window)
+        free = self.session.free_area()
+        monitor = self.session.monitor_of(window)
+        left, top = max(free[0], monitor.x), max(free[1], monitor.y)
+        right = min(free[0] + free[2], monitor.x + monitor.width)
+        bottom = min(free[1] + free[3], monitor.y + monitor.height)
+        self.assertTrue(x >= left - 1 and y >= top - 1 and x + width <= right + 1
+                        and y + height <= bottom + 1,
+                        f"{what} runs off the free area {left},{top} to {right},{bottom}: "
+                        f"its frame is {width}x{height} at {x},{y}")
 
     def open_message(self):
         self.session.wait_for_focus(self.window)
@@ -198,14 +279,96 @@ class Desktop(unittest.TestCase):
                         f"{expected[0]:g}x{expected[1]:g}")
 
     def check_centred(self):
-        self.assert_centred(self.window, "the window")
+        self.assert_centred(self.window, "the window", self.session.home_monitor())
 
     def check_message(self):
         message = self.open_message()
         self.assertEqual(self.session.transient_for(message), self.window,
                          "the message is not the window's dialog")
-        self.assert_centred(message, "the message")
+        self.assert_centred(message, "the message", self.session.monitor_of(self.window))
         self.close_message()
+
+    def check_moved(self):
+        self.settled()
+        home = self.session.monitor_of(self.window)
+        other = next(m for m in self.session.monitor_list if m is not home)
+        target = (other.x + other.width // 8, other.y + other.height // 8)
+        self.session.run("xdotool", "windowmove", self.window, *map(str, target))
+        self.wait_for_place(client=target, frame=target)
+        self.session.round_trip(self.window)
+        self.check_message()
+
+    def check_fits(self):
+        self.settled()
+        self.assert_within_free_area(self.window, "the window")
+        width, height = self.session.client_geometry(self.window)[2:]
+        self.assertLessEqual(abs(height - width * CLIENT[1] / CLIENT[0]), 1,
+                             f"the client area {width}x{height} is not in the design's "
+                             f"proportions {CLIENT[0]}:{CLIENT[1]}")
+        self.check_centred()
+
+    def check_message_fits(self):
+        message = self.open_message()
+        self.session.round_trip(message)
+        self.assert_within_free_area(message, "the message")
+        self.close_message()
+
+    def check_functions(self):
+        self.settled()
+        motif = self.session.cardinals(self.window, "_MOTIF_WM_HINTS")
+        self.assertTrue(motif and motif[0] & MOTIF_FUNCTIONS
+                        and motif[1] == MOTIF_MOVE_MINIMISE_CLOSE,
+                        f"the window's Motif functions are not move, minimise and close "
+                        f"(flags and functions {[hex(n) for n in motif[:2]]}, want functions "
+                        f"{MOTIF_MOVE_MINIMISE_CLOSE:#x})")
+        hints = self.session.size_hints(self.window)
+        self.assertEqual(hints.get("minimum size"), hints.get("maximum size"),
+                         "the window's size hints leave it resizable")
+        allowed = self.session.atoms(self.window, "_NET_WM_ALLOWED_ACTIONS")
+        self.assertEqual((ALLOWED - allowed, NOT_ALLOWED & allowed), (set(), set()),
+                         f"{self.window_manager} allows the actions "
+                         f"{sorted(a.removeprefix('_NET_WM_ACTION_') for a in allowed)}: "
+                         "(missing, not to be allowed)")
+        frame = self.session.top_level(self.window)
+        shown = {name: bool(self.session.mapped_descendants(frame, name))
+                 for name in TITLE_BAR_BUTTONS}
+        self.assertEqual(shown, TITLE_BAR_BUTTONS, "the title bar's buttons, shown or not")
+
+    def task_buttons(self):
+        """icewm's task buttons. icewm makes a window's button as it frames
+        the window and shows it a moment later, in its own time: the buttons
+        made are counted, shown or not yet."""
+        self.session.window_manager_round_trip()
+        panes = self.session.mapped_descendants(self.session.root(), TASK_PANE)
+        self.assertEqual(len(panes), 1, f"{self.window_manager} shows no task bar")
+        return self.session.children(panes[0][0])
+
+    def check_taskbar(self):
+        self.settled()
+        alone = self.task_buttons()
+        self.assertEqual(len(alone), 1, "the window has no task-bar button of its own")
+        message = self.open_message()
+        state = self.session.atoms(message, "_NET_WM_STATE")
+        missing = {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"} - state
+        self.assertFalse(missing, f"the message lacks {sorted(missing)}: its state is "
+                                  f"{sorted(state)}")
+        self.assertEqual(len(self.task_buttons()), len(alone),
+                         "the message has a task-bar button of its own")
+        self.close_message()
+
+    def check_reframed(self):
+        manager = self.session.window_manager
+        scale = max(1, self.dpi // 96)
+        # A thin border first, as a frame stands before its decorations are
+        # drawn; then a title bar, announced; then a thicker one.
+        steps = [("once framed", manager.frame, (1, 1, 1, 1)),
+                 ("once its frame was announced", manager.announce, (4, 4, 24, 4)),
+                 ("once its frame changed", manager.announce, (6, 6, 36, 6))]
+        for what, step, sides in steps:
+            step(tuple(side * scale for side in sides))
+            wait_for(lambda: self.session.framed(self.window), "the frame")
+            self.session.round_trip(self.window)
+            self.assert_centred(self.window, f"the window {what}", self.session.home_monitor())
 
     def check_heading(self):
         self.session.wait_for_focus(self.window)
@@ -224,7 +387,7 @@ class Desktop(unittest.TestCase):
 
     def check_move(self):
         self.settled()
-        target = (SCREEN[0] // 8, SCREEN[1] // 8)
+        target = (FULL_HD[0] // 8, FULL_HD[1] // 8)
         self.session.run("xdotool", "windowmove", self.window, *map(str, target))
         self.assert_stays(self.wait_for_place(client=target, frame=target))
 
@@ -233,7 +396,7 @@ class Desktop(unittest.TestCase):
         x, y = self.place()
         frame_x, frame_y, frame_width, _ = self.session.frame_geometry(self.window)
         grip = (frame_x + frame_width // 2, (frame_y + y) // 2)
-        by = (-SCREEN[0] // 4, -SCREEN[1] // 10)
+        by = (-FULL_HD[0] // 4, -FULL_HD[1] // 10)
         # One xdotool at a time: the window manager takes the drag in its
         # own steps, press, first motion, motion and release.
         self.session.run("xdotool", "mousemove", *map(str, grip))
@@ -256,11 +419,12 @@ class Desktop(unittest.TestCase):
                                 + drawing(ink))
 
 
-def desktop_case(window_manager, dpi, checks):
+def desktop_case(window_manager, dpi, checks, setup=None):
     late = window_manager is not None and window_manager.startswith("late ")
     manager = window_manager.removeprefix("late ") if late else window_manager
-    name = ("Late" if late else "") + (manager.capitalize() if manager else "NoManager") + str(dpi)
-    attributes = {"window_manager": manager, "late": late, "dpi": dpi}
+    name = ("".join(word.capitalize() for word in setup.split()) if setup else "") \
+        + ("Late" if late else "") + (manager.capitalize() if manager else "NoManager") + str(dpi)
+    attributes = {"window_manager": manager, "late": late, "dpi": dpi, "setup": SETUPS[setup]}
     for check in checks.split():
         attributes["test_" + check] = getattr(Desktop, "check_" + check)
     return name, type(name, (Desktop,), attributes)

@@ -19,6 +19,9 @@ with open(os.path.join(os.path.dirname(__file__), "..", "data", "information.txt
           encoding="utf-8") as lines:
     INFORMATION = lines.read().rstrip("\n")
 
+# The program's name as braille and speech give it: its accessible name, and
+# the word for its role.
+APPLICATION = "Kalvero Anwendung"
 # Orca speaks within a fraction of a second; this leaves room for a busy
 # machine without letting a missing announcement hold the test for long.
 SPOKEN = 10.0
@@ -178,6 +181,12 @@ class SpokenSession(unittest.TestCase):
 
     def test_a_whole_session_by_keyboard(self):
         self.step("the start", [], "Erzeugen", title=re.escape(TITLE) + " Rahmen")
+        with self.subTest(step="the start", check="braille"):
+            lines = wait_for(lambda: [line for line in self.session.braille_lines()
+                                      if TITLE in line], "Orca's braille line of the window",
+                             timeout=SPOKEN)
+            self.assertEqual([line for line in lines if not line.startswith(APPLICATION + " ")],
+                             [], f"braille names the program otherwise than {APPLICATION!r}")
 
         said = self.step("Erzeugen", ["Return"], "Sortieren",
                          notice=notification("Unsortiert"))

@@ -18,7 +18,7 @@ import subprocess
 import tempfile
 import traceback
 
-from xsession import DEADLINE, end, start_bus, wait_for
+from xsession import DEADLINE, end, lock_holder, start_bus, wait_for
 
 # The runtime folder is the session's own, so this name is free in it.
 SOCKET = "wayland-0"
@@ -82,12 +82,17 @@ class WestonSession:
         wait_for(lambda: self._answers(path), "the compositor's socket")
         self.env["WAYLAND_DISPLAY"] = SOCKET
         if xwayland:
-            # Weston takes the first free X display and starts Xwayland on it
-            # when the first X client connects.
+            # Weston takes the first X display that has neither a lock nor a
+            # server answering on its socket, holds its lock itself, and
+            # starts Xwayland on it when the first X client connects.
             self.display = wait_for(
                 lambda: (re.findall(r"xserver listening on display (:\d+)",
                                     self.compositor_log()) or [None])[0],
                 "Xwayland's display")
+            holder = lock_holder(int(self.display[1:]))
+            if holder != self.compositor.pid:
+                raise RuntimeError(f"the display {self.display} that weston took is locked by "
+                                   f"{holder}, not by weston")
             self.env["DISPLAY"] = self.display
 
     def _answers(self, path):

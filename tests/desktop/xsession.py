@@ -1,6 +1,7 @@
 """A real X session for the built program: Xvfb on a free display of its own,
-a window manager (openbox, twm, or none, also one started later), a session
-bus of its own, the program started as a user starts it, and xdotool for the
+a screen of any size, split into monitors where asked, a window manager
+(openbox, twm, icewm, fluxbox, or none, also one started later), a session bus
+of its own, the program started as a user starts it, and xdotool for the
 user's hands.
 
 Everything started here is ended by its process id. Nothing sleeps for a fixed
@@ -15,6 +16,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -56,7 +58,16 @@ IconManagerFont "fixed"
 # The window managers a session can have: whether each announces its frame
 # on the window (_NET_FRAME_EXTENTS) and takes the EWMH requests, such as
 # _NET_ACTIVE_WINDOW, that xdotool's windowactivate sends.
-WINDOW_MANAGERS = {"openbox": True, "twm": False}
+WINDOW_MANAGERS = {"openbox": True, "twm": False, "icewm": True, "fluxbox": True,
+                   "scripted": False}
+
+# The X servers' locks and sockets, as every X server and client on the
+# machine finds them.
+LOCK = "/tmp/.X{}-lock"
+SOCKET = "/tmp/.X11-unix/X{}"
+# Where the search for a free display starts: above those a person's own
+# servers take.
+FIRST_DISPLAY = 20
 
 
 # Debian's openbox settings, which a session's own start from.
@@ -113,9 +124,51 @@ def wait_for(condition, what, timeout=DEADLINE, interval=0.01):
         time.sleep(interval)
 
 
+def display_taken(number):
+    """Whether an X server holds the display number: its lock, or a server
+    that answers on its socket (one started with -displayfd keeps no lock)."""
+    if os.path.exists(LOCK.format(number)):
+        return True
+    for address in ("\0" + SOCKET.format(number), SOCKET.format(number)):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
+            if client.connect_ex(address) == 0:
+                return True
+    return False
+
+
+def lock_holder(number):
+    """The process id in the display's lock, or None."""
+    try:
+        with open(LOCK.format(number), encoding="ascii") as lock:
+            return int(lock.read().strip())
+    except (OSError, ValueError):
+        return None
+
+
+class Monitor:
+    """A monitor of the screen: where it stands, in screen pixels, and
+    whether it is the primary one."""
+
+    def __init__(self, x, y, width, height, primary=False, name=None):
+        self.x, self.y, self.width, self.height = x, y, width, height
+        self.primary = primary
+        self.name = name
+
+    def overlap(self, x, y, width, height):
+        across = min(x + width, self.x + self.width) - max(x, self.x)
+        down = min(y + height, self.y + self.height) - max(y, self.y)
+        return max(0, across) * max(0, down)
+
+    def __repr__(self):
+        primary = " primary" if self.primary else ""
+        return f"{self.name or 'monitor'} {self.width}x{self.height}+{self.x}+{self.y}{primary}"
+
+
 class XSession:
     def __init__(self, dpi=96, width=1024, height=768, window_manager=True,
-                 bus_services=False):
+                 bus_services=False, monitors=None):
+        """monitors: the RandR monitors the screen is split into, as Monitor
+        objects; without them the screen is one monitor."""
         self.dpi = dpi
         self.width = width
         self.height = height
@@ -138,6 +191,7 @@ class XSession:
             self._start_bus(bus_services)
             self._start_server()
             self.run("xrdb", "-merge", input=f"Xft.dpi: {dpi}\n")
+            self._set_monitors(monitors)
             if window_manager:
                 self.start_window_manager("openbox" if window_manager is True
                                           else window_manager)
@@ -165,18 +219,53 @@ class XSession:
                                                                    services)
 
     def _start_server(self):
-        read_end, write_end = os.pipe()
-        self.server = self.spawn(
-            "Xvfb", "-displayfd", str(write_end), "-screen", "0",
-            f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset",
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as announcement:
-            number = announcement.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = f":{number}"
-        self.env["DISPLAY"] = self.display
+        """Starts Xvfb on the first display that no X server holds. Xvfb takes
+        the display's lock itself, and gives up where another server has taken
+        it meanwhile or answers on one of its sockets (-nopn); the next number
+        is tried then. (With -displayfd Xvfb would choose the number itself,
+        but then it keeps no lock, and a server started later may take the
+        same number.)"""
+        for number in range(FIRST_DISPLAY, FIRST_DISPLAY + 1000):
+            if display_taken(number):
+                continue
+            server = self.spawn("Xvfb", f":{number}", "-screen", "0",
+                                f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-nopn",
+                                "-noreset", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(lambda: server.poll() is not None or self._answers(server, number), "Xvfb")
+            if server.poll() is None:
+                self.server = server
+                self.display = f":{number}"
+                self.env["DISPLAY"] = self.display
+                return
+            self.processes.remove(server)
+            end([server])
+        raise RuntimeError("Xvfb found no free display")
+
+    @staticmethod
+    def _answers(server, number):
+        """Whether the server holds the display's lock and answers on its
+        socket."""
+        if lock_holder(number) != server.pid:
+            return False
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
+            return client.connect_ex(SOCKET.format(number)) == 0
+
+    def _set_monitors(self, monitors):
+        """Splits the screen into RandR monitors, the first on the screen's
+        one output, the others on none, as two monitors side by side on one
+        graphics card's output look to programs. Qt takes each for a screen."""
+        if not monitors:
+            self.monitor_list = [Monitor(0, 0, self.width, self.height, primary=True)]
+            return
+        # RandR's size in millimetres, at the session's density.
+        millimetres = lambda pixels: round(pixels * 25.4 / self.dpi)
+        for index, monitor in enumerate(monitors):
+            name = ("*" if monitor.primary else "") + (monitor.name or f"M{index + 1}")
+            self.run("xrandr", "--setmonitor", name,
+                     f"{monitor.width}/{millimetres(monitor.width)}x"
+                     f"{monitor.height}/{millimetres(monitor.height)}+{monitor.x}+{monitor.y}",
+                     "screen" if index == 0 else "none")
+        self.monitor_list = list(monitors)
 
     def start_window_manager(self, name="openbox"):
         """Starts the window manager, also in a session whose windows are
@@ -185,26 +274,15 @@ class XSession:
             raise ValueError(f"no window manager {name!r}")
         if self.window_manager is not None:
             raise RuntimeError(f"the session has {self.window_manager_name} already")
-        if name == "openbox":
-            # The system's settings, less the animation of minimise and
-            # restore: a window that is restored slides back to its place for
-            # a moment, and where it stands during that says nothing.
-            with open(OPENBOX_SETTINGS, encoding="utf-8") as text:
-                settings = text.read().replace("<animateIconify>yes</animateIconify>",
-                                               "<animateIconify>no</animateIconify>")
-            config = os.path.join(self.home, "openbox.xml")
-            with open(config, "w", encoding="utf-8") as text:
-                text.write(settings)
-            self.window_manager = self.spawn("openbox", "--sm-disable", "--config-file", config,
-                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            # openbox names itself early in its start and works out the work
-            # area last; windows mapped before that can go unmanaged on a busy
-            # machine.
-            ready = lambda: ("window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
-                                                     check=False)
-                             and "_NET_WORKAREA(CARDINAL) =" in self.run(
-                                 "xprop", "-root", "_NET_WORKAREA", check=False))
-        else:
+        if name == "scripted":
+            # The tests' own, in this process, driven by the test's steps.
+            from scriptedwm import ScriptedWindowManager
+
+            self.window_manager = ScriptedWindowManager(self.display)
+            self.window_manager_name = name
+            self.window_manager_round_trip()
+            return
+        if name == "twm":
             config = os.path.join(self.home, "twmrc")
             with open(config, "w", encoding="utf-8") as text:
                 text.write(TWM_CONFIG)
@@ -217,6 +295,35 @@ class XSession:
             # client but the window manager selects that one.
             ready = lambda: "SubstructureRedirect" in self.run("xwininfo", "-root", "-events",
                                                                 check=False)
+        else:
+            if name == "openbox":
+                # The system's settings, less the animation of minimise and
+                # restore: a window that is restored slides back to its place
+                # for a moment, and where it stands during that says nothing.
+                with open(OPENBOX_SETTINGS, encoding="utf-8") as text:
+                    settings = text.read().replace("<animateIconify>yes</animateIconify>",
+                                                   "<animateIconify>no</animateIconify>")
+                config = os.path.join(self.home, "openbox.xml")
+                with open(config, "w", encoding="utf-8") as text:
+                    text.write(settings)
+                command = ["openbox", "--sm-disable", "--config-file", config]
+            elif name == "icewm":
+                # icewm alone, with its task bar, as its defaults have it;
+                # without the session that would start a background and a
+                # tray beside it.
+                command = ["icewm"]
+            else:
+                # fluxbox with the defaults it writes into the session's home.
+                command = ["fluxbox"]
+            self.window_manager = self.spawn(*command, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL)
+            # Each names itself early in its start and works out the work
+            # area last; windows mapped before that can go unmanaged on a
+            # busy machine.
+            ready = lambda: ("window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                                     check=False)
+                             and "_NET_WORKAREA(CARDINAL) =" in self.run(
+                                 "xprop", "-root", "_NET_WORKAREA", check=False))
         self.window_manager_name = name
         try:
             wait_for(lambda: self.window_manager.poll() is None and ready(), "the window manager")
@@ -237,6 +344,8 @@ class XSession:
         return WINDOW_MANAGERS.get(self.window_manager_name, False)
 
     def close(self):
+        if self.window_manager_name == "scripted":
+            self.window_manager.close()
         if self._x is not None:
             self._x.close()
             self._x = None
@@ -308,6 +417,47 @@ class XSession:
                           self.run("xprop", "-id", window, "_NET_FRAME_EXTENTS", check=False))
         return tuple(int(n) for n in found.groups()) if found else None
 
+    def atoms(self, window, name):
+        """The names in an atom list property of the window, such as
+        _NET_WM_STATE or _NET_WM_ALLOWED_ACTIONS."""
+        found = re.search(r"= (.*)", self.run("xprop", "-id", window, name, check=False))
+        return set(found.group(1).split(", ")) if found else set()
+
+    def cardinals(self, window, name):
+        """The numbers of a property of the window, such as _MOTIF_WM_HINTS."""
+        found = re.search(r"= (.*)", self.run("xprop", "-id", window, name, check=False))
+        return [int(n, 0) for n in found.group(1).split(", ")] if found else []
+
+    def size_hints(self, window):
+        """The window's WM_NORMAL_HINTS as xprop words them: {"minimum size":
+        (width, height), ...}."""
+        text = self.run("xprop", "-id", window, "WM_NORMAL_HINTS", check=False)
+        return {name: (int(width), int(height)) for name, width, height in
+                re.findall(r"program specified (\w+ size): (\d+) by (\d+)", text)}
+
+    def mapped_descendants(self, window, name=None):
+        """The mapped windows inside the window, depth first, as (id, name):
+        a window manager's own windows, such as its buttons, where it names
+        them. With a name, only those of that name."""
+        from Xlib import X
+
+        found = []
+        pending = [self._xlib().create_resource_object("window", int(window))]
+        while pending:
+            for child in pending.pop().query_tree().children:
+                if child.get_attributes().map_state != X.IsViewable:
+                    continue
+                child_name = child.get_wm_name()
+                if name is None or child_name == name:
+                    found.append((str(child.id), child_name))
+                pending.append(child)
+        return found
+
+    def children(self, window):
+        """The windows inside the window, mapped or not."""
+        target = self._xlib().create_resource_object("window", int(window))
+        return [str(child.id) for child in target.query_tree().children]
+
     def root(self):
         if self._root is None:
             info = self.run("xwininfo", "-root", "-int")
@@ -357,27 +507,52 @@ class XSession:
         x, y, width, height = self.client_geometry(window)
         return x - left, y - top, width + left + right, height + top + bottom
 
-    def centring_offset(self, window):
-        """How far the middle of the window, frame and all, stands from the
-        middle of the screen: right and down are positive."""
-        x, y, width, height = self.frame_geometry(window)
-        return x + width / 2 - self.width / 2, y + height / 2 - self.height / 2
+    def monitor_of(self, window):
+        """The monitor that holds the window, frame and all: the one that
+        holds most of it, the first of them where two hold as much."""
+        frame = self.frame_geometry(window)
+        return max(self.monitor_list, key=lambda monitor: monitor.overlap(*frame))
 
-    def centred(self, window):
-        """Whether the window, frame and all, stands in the middle of the screen."""
+    def free_area(self):
+        """What the panels leave of the screen (_NET_WORKAREA, of the first
+        desktop): x, y, width, height; the whole screen where no one tells."""
+        found = re.search(r"= (\d+), (\d+), (\d+), (\d+)",
+                          self.run("xprop", "-root", "_NET_WORKAREA", check=False))
+        return tuple(int(n) for n in found.groups()) if found else (0, 0, self.width,
+                                                                    self.height)
+
+    def home_monitor(self):
+        """Where a new window belongs: the primary monitor, or the first where
+        none is primary."""
+        return next((m for m in self.monitor_list if m.primary), self.monitor_list[0])
+
+    def centring_offset(self, window, monitor=None):
+        """How far the middle of the window, frame and all, stands from the
+        middle of the monitor (the one that holds the window unless told):
+        right and down are positive."""
+        x, y, width, height = self.frame_geometry(window)
+        monitor = monitor or self.monitor_of(window)
+        return (x + width / 2 - (monitor.x + monitor.width / 2),
+                y + height / 2 - (monitor.y + monitor.height / 2))
+
+    def centred(self, window, monitor=None):
+        """Whether the window, frame and all, stands in the middle of the
+        monitor (the one that holds it unless told)."""
         if not self.framed(window):
             return False
-        return all(abs(offset) <= 1 for offset in self.centring_offset(window))
+        return all(abs(offset) <= 1 for offset in self.centring_offset(window, monitor))
 
-    def wait_until_centred(self, window, timeout=5):
+    def wait_until_centred(self, window, monitor=None, timeout=5):
+        monitor = monitor or self.monitor_of(window)
         try:
-            wait_for(lambda: self.centred(window), "the window to be centred", timeout=timeout)
+            wait_for(lambda: self.centred(window, monitor), "the window to be centred",
+                     timeout=timeout)
         except TimeoutError as timeout_error:
             framed = "framed" if self.framed(window) else "not framed"
             raise TimeoutError(
                 f"{timeout_error}: its frame {self.frame_geometry(window)} ({framed}) stands "
-                f"{self.centring_offset(window)} from the middle of the screen "
-                f"{self.width}x{self.height}") from None
+                f"{self.centring_offset(window, monitor)} from the middle of the monitor "
+                f"{monitor}") from None
 
     def transient_for(self, window):
         """The window that the window is a dialog of (WM_TRANSIENT_FOR), or None."""

@@ -1,0 +1,203 @@
+"""A window manager of the tests' own, driven step by step: it frames the
+windows on the screen when the test says, and announces or changes the
+frame's extents (_NET_FRAME_EXTENTS) when the test says, so that the two
+steps of a late window manager (a reparent into a frame, then the frame's
+news) happen in every run, in that order, with the program's answers in
+between.
+
+It holds the redirection of the root window's children, as any window
+manager does, and answers every request as the ICCCM asks: a window it has
+not framed is mapped and configured as it asks; a framed one is moved by the
+gravity of its WM_NORMAL_HINTS (StaticGravity: the request places the client
+area; NorthWestGravity, the default: it places the frame's top-left corner),
+its frame following, and told where it stands by a synthetic ConfigureNotify.
+
+It runs in a thread of the test with a connection of its own; the test's
+steps run in that thread too, one after the other with the requests.
+"""
+
+import os
+import queue
+import select
+import threading
+
+from Xlib import X, Xatom, Xutil, display, error
+from Xlib.protocol import event as xevent
+
+
+class ScriptedWindowManager:
+    def __init__(self, display_name):
+        self._x = display.Display(display_name)
+        self._root = self._x.screen().root
+        self._frames = {}  # client id: [frame, (left, right, top, bottom)]
+        self._steps = queue.Queue()
+        self._wake_read, self._wake_write = os.pipe()
+        self._stopping = False
+        taken = []
+        self._root.change_attributes(
+            event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask,
+            onerror=lambda *failure: taken.append(failure))
+        self._x.sync()
+        if taken:
+            self._x.close()
+            raise RuntimeError("another window manager holds the screen")
+        atom = self._x.intern_atom
+        self._extents_atom = atom("_NET_FRAME_EXTENTS")
+        check = self._root.create_window(-10, -10, 1, 1, 0, X.CopyFromParent,
+                                         override_redirect=True)
+        for window in (self._root, check):
+            window.change_property(atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW, 32,
+                                   [check.id])
+        check.change_property(atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, b"scripted")
+        self._root.change_property(atom("_NET_SUPPORTED"), Xatom.ATOM, 32,
+                                   [self._extents_atom])
+        self._x.sync()
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    # -- the test's steps ----------------------------------------------------
+
+    def frame(self, sides):
+        """Reparents every mapped window on the screen into a frame of the
+        sides (left, right, top, bottom) around it, where it stands, without
+        announcing the frame."""
+        self._run(lambda: [self._frame(child, sides) for child in self._root.query_tree().children
+                           if self._manageable(child)])
+
+    def announce(self, sides):
+        """Gives every framed window a frame of the sides, its top-left
+        corner where it was, and announces them in _NET_FRAME_EXTENTS."""
+        self._run(lambda: [self._reframe(client, sides, announce=True)
+                           for client in list(self._frames)])
+
+    def poll(self):
+        """Like a process's: None while it runs."""
+        return None if self._thread.is_alive() else 0
+
+    def close(self):
+        self._stopping = True
+        os.write(self._wake_write, b"!")
+        self._thread.join(timeout=5)
+        os.close(self._wake_read)
+        os.close(self._wake_write)
+
+    def _run(self, step):
+        """Runs the step in the window manager's thread and waits for it."""
+        done = queue.Queue()
+        self._steps.put((step, done))
+        os.write(self._wake_write, b"!")
+        failure = done.get(timeout=20)
+        if failure:
+            raise failure
+
+    # -- the window manager ------------------------------------------------
+
+    def _serve(self):
+        try:
+            while not self._stopping:
+                while self._x.pending_events():
+                    self._handle(self._x.next_event())
+                while not self._steps.empty():
+                    step, done = self._steps.get()
+                    try:
+                        step()
+                        self._x.sync()
+                        done.put(None)
+                    except Exception as failure:
+                        done.put(failure)
+                self._x.flush()
+                ready, _, _ = select.select([self._x, self._wake_read], [], [])
+                if self._wake_read in ready:
+                    os.read(self._wake_read, 64)
+        finally:
+            self._x.close()
+
+    def _manageable(self, window):
+        try:
+            attributes = window.get_attributes()
+        except error.XError:
+            return False
+        return (not attributes.override_redirect and attributes.map_state == X.IsViewable
+                and window.get_wm_name() is not None)
+
+    def _handle(self, event):
+        if event.type == X.MapRequest:
+            event.window.map()
+        elif event.type == X.ConfigureRequest:
+            if event.window.id in self._frames:
+                self._configure_framed(event)
+            else:
+                values = {name: getattr(event, name) for name, bit in (
+                    ("x", X.CWX), ("y", X.CWY), ("width", X.CWWidth), ("height", X.CWHeight),
+                    ("border_width", X.CWBorderWidth)) if event.value_mask & bit}
+                event.window.configure(**values)
+        elif event.type == X.DestroyNotify:
+            entry = self._frames.pop(event.window.id, None)
+            if entry:
+                entry[0].destroy()
+
+    def _place(self, client):
+        """Where the client area stands on the screen."""
+        frame, (left, _, top, _) = self._frames[client.id]
+        geometry = frame.get_geometry()
+        return geometry.x + left, geometry.y + top
+
+    def _frame(self, client, sides):
+        left, right, top, bottom = sides
+        geometry = client.get_geometry()
+        place = client.translate_coords(self._root, 0, 0)
+        x, y = -place.x, -place.y
+        frame = self._root.create_window(
+            x - left, y - top, geometry.width + left + right, geometry.height + top + bottom, 0,
+            X.CopyFromParent, background_pixel=self._x.screen().black_pixel,
+            event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        client.change_save_set(X.SetModeInsert)
+        client.reparent(frame, left, top)
+        self._frames[client.id] = [frame, sides]
+        frame.map()
+        self._tell(client, geometry.width, geometry.height)
+
+    def _reframe(self, client, sides, announce, x=None, y=None, width=None, height=None):
+        client = self._x.create_resource_object("window", client) if isinstance(client, int) \
+            else client
+        frame, old = self._frames[client.id]
+        geometry = frame.get_geometry()
+        if x is None:
+            x, y = geometry.x, geometry.y
+        inner = client.get_geometry()
+        width = width or inner.width
+        height = height or inner.height
+        left, right, top, bottom = sides
+        self._frames[client.id][1] = sides
+        frame.configure(x=x, y=y, width=width + left + right, height=height + top + bottom)
+        client.configure(x=left, y=top, width=width, height=height)
+        if announce:
+            client.change_property(self._extents_atom, Xatom.CARDINAL, 32, list(sides))
+        self._tell(client, width, height)
+
+    def _configure_framed(self, event):
+        client = event.window
+        _, sides = self._frames[client.id]
+        left, _, top, _ = sides
+        x, y = self._place(client)
+        if event.value_mask & (X.CWX | X.CWY):
+            hints = client.get_wm_normal_hints()
+            static = hints and hints.flags & Xutil.PWinGravity \
+                and hints.win_gravity == X.StaticGravity
+            if event.value_mask & X.CWX:
+                x = event.x if static else event.x + left
+            if event.value_mask & X.CWY:
+                y = event.y if static else event.y + top
+        inner = client.get_geometry()
+        width = event.width if event.value_mask & X.CWWidth else inner.width
+        height = event.height if event.value_mask & X.CWHeight else inner.height
+        self._reframe(client, sides, announce=False, x=x - left, y=y - top, width=width,
+                      height=height)
+
+    def _tell(self, client, width, height):
+        """The synthetic ConfigureNotify that tells a framed window where it
+        stands on the screen."""
+        x, y = self._place(client)
+        client.send_event(xevent.ConfigureNotify(
+            event=client, window=client, above_sibling=X.NONE, x=x, y=y, width=width,
+            height=height, border_width=0, override=False), event_mask=X.StructureNotifyMask)

@@ -274,7 +274,11 @@ class Desktop(unittest.TestCase):
         self.session.round_trip(self.window)
         width, height = self.session.client_geometry(self.window)[2:]
         expected = [value * self.dpi / DESIGN_DPI for value in CLIENT]
-        self.assertTrue(abs(width - expected[0]) <= 1 and abs(height - expected[1]) <= 1,
+        # Qt sizes a window in whole logical pixels, one screen pixel each
+        # below 192 dpi, two from there and three from 288: the size is as
+        # near as they reach.
+        near = max(1, (self.dpi // 96) / 2)
+        self.assertTrue(abs(width - expected[0]) <= near and abs(height - expected[1]) <= near,
                         f"the client area is {width}x{height}, the design at {self.dpi} dpi "
                         f"{expected[0]:g}x{expected[1]:g}")
 

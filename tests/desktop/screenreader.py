@@ -31,6 +31,10 @@ ORCA_MODIFIER = "256"
 COMPARED_MODIFIERS = "365"
 
 
+class OrcaElsewhere(RuntimeError):
+    """The test's Orca cannot run beside another Orca of the same user."""
+
+
 class ScreenReaderSession(XSession):
     """An X session with Orca running in it. transcript() is what Orca has
     said so far, a line for each sentence or line of it.
@@ -41,6 +45,7 @@ class ScreenReaderSession(XSession):
 
     def __init__(self, commands=None, **options):
         self.turn = None
+        self.orca = None
         self.commands = commands or {}
         # The session bus needs to start nothing on demand: the accessibility
         # bus is started here, and Orca asks for no other service.
@@ -138,8 +143,14 @@ class ScreenReaderSession(XSession):
     def _start_orca(self):
         wait_for(self._take_turn, "the other sessions' Orca to end", timeout=TURN,
                  interval=0.1)
-        wait_for(lambda: not self.other_orcas(), "another Orca of this user to end",
-                 timeout=TURN, interval=0.1)
+        # The session has its own home, runtime folder and buses; but Orca
+        # looks for other Orcas by user alone, and one started with --replace
+        # ends every other Orca of its user.
+        others = self.other_orcas()
+        if others:
+            raise OrcaElsewhere(f"another Orca of this user runs on this machine (process "
+                                f"{', '.join(map(str, others))}): Orca runs once per user, so "
+                                f"none can be started for the test")
         self.orca_settings = os.path.join(self.home, "orca")
         os.mkdir(self.orca_settings)
         self._write_orca_settings()
@@ -188,6 +199,10 @@ class ScreenReaderSession(XSession):
 
     def transcript(self):
         """Every utterance the speech server has written down in full."""
+        if self.orca is not None and self.orca.poll() is not None:
+            raise OrcaElsewhere(f"Orca ended with {self.orca.returncode} during the test: "
+                                f"another Orca of this user, started with --replace, ends "
+                                f"every other")
         with open(self.transcript_path, encoding="utf-8", errors="replace") as transcript:
             text = transcript.read()
         return text[:text.rfind("\n") + 1]

@@ -131,7 +131,12 @@ void TestWindow::windowFrame()
     QCOMPARE(w.form->font().family(), QStringLiteral("Arial"));
     QCOMPARE(w.form->font().pixelSize(), atScreen(13, w.form.get()));
     QCOMPARE(QFontInfo(w.form->font()).family(), QStringLiteral("Liberation Sans"));
-    QVERIFY(!QApplication::windowIcon().isNull());
+    // The window icon is MAINICON as drawn, at its own size.
+    const QIcon icon = QApplication::windowIcon();
+    QCOMPARE(icon.availableSizes(), QList<QSize>({ QSize(32, 32) }));
+    QCOMPARE(icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             QImage(QStringLiteral(":/MAINICON.png"))
+                 .convertToFormat(QImage::Format_ARGB32_Premultiplied));
 
     // Centred on the screen to one screen pixel.
     const QRectF frame = w.form->frameGeometry();

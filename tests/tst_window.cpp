@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 #include <QtTest>
 
@@ -337,6 +339,21 @@ void TestWindow::glyphs()
     painter.end();
     QCOMPARE(shown.size(), drawn.size());
     QVERIFY(shown == drawn);
+
+    // Greyed, it is the art as the style greys a picture, as Qt's own SVG
+    // icons show it.
+    QStyleOption option;
+    option.palette = QApplication::palette();
+    const QImage greyed
+        = QApplication::style()
+              ->generatedIconPixmap(QIcon::Disabled, QPixmap::fromImage(drawn), &option)
+              .toImage()
+              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(button->icon()
+                .pixmap(button->iconSize(), ratio, QIcon::Disabled)
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+            == greyed);
 }
 
 void TestWindow::greyedButtonShowsItsGreyedGlyph()

@@ -1,5 +1,6 @@
 #include "tform.h"
 
+#include "fontface.h"
 #include "screencentring.h"
 
 #include <QAbstractButton>
@@ -28,6 +29,8 @@ void scaleFont(QWidget *widget, double factor)
     if (!height.isValid())
         return;
     QFont font = widget->font();
+    if (font.resolveMask() & (QFont::FamilyResolved | QFont::FamiliesResolved))
+        font.setFamily(fontFace(font.family()));
     font.setPixelSize(scaled(height.toInt(), factor));
     widget->setFont(font);
 }

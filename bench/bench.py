@@ -1,9 +1,12 @@
-"""Kalvero's start against the bare Qt floor, pair by pair in one run.
+"""Kalvero's start against two bare Qt windows, in turn in one run: the
+baseline, with Kalvero's controls, fonts and pictures, and the floor, with
+the same controls in one font and without pictures.
 
 For each program: start to its first complete paint, that is the window's
 last drawing before it goes undrawn for a moment (median and spread over
 the runs), peak resident memory, and user-space instructions counted by callgrind for
-one whole start, first paint and close; the ratios Kalvero / baseline last.
+one whole start, first paint and close; the ratios Kalvero / baseline and
+Kalvero / floor last.
 
 Then what each program costs at rest, with openbox and with no window
 manager: the system calls (strace) and the X requests (the server's RECORD
@@ -19,7 +22,6 @@ import os
 import re
 import select
 import signal
-import socket
 import struct
 import statistics
 import subprocess
@@ -29,15 +31,15 @@ import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "desktop"))
 from xsession import DEADLINE, XSession  # noqa: E402
+# Every X client here reaches its server through the display name, as the
+# programs do, and with the server's authorisation where it asks for one.
+from Xlib.support import connect as xconnect  # noqa: E402
 
 # How long the window must go undrawn before its first paint counts as
 # complete: for the timed starts, and before the idle count begins. The
 # first drawing alone says little: the server clears a window as it maps it.
 PAINTED_MS = 100
 QUIET_MS = 500
-
-# Where X servers keep their sockets.
-X_SOCKETS = "/tmp/.X11-unix"
 
 
 def main():
@@ -51,7 +53,8 @@ def main():
     build = os.path.abspath(options.build)
     watcher = os.path.join(build, "bench", "kalvero-watcher")
     programs = {"Kalvero": os.path.join(build, "Kalvero"),
-                "baseline": os.path.join(build, "bench", "kalvero-baseline")}
+                "baseline": os.path.join(build, "bench", "kalvero-baseline"),
+                "floor": os.path.join(build, "bench", "kalvero-floor")}
 
     # No window manager: the watcher closes the window as one would. One idle
     # client stays connected so that the server never resets between starts.
@@ -82,10 +85,12 @@ def main():
         print(f"{name:10} {statistics.median(times):10.1f} "
               f"{min(times):6.1f}–{max(times):6.1f} {statistics.median(memory[name]):12.0f} "
               f"{instructions[name]:14,}")
-    ratio = lambda values: values["Kalvero"] / values["baseline"]
-    print(f"{'ratio':10} {ratio({n: statistics.median(t) for n, t in starts.items()}):10.3f} "
-          f"{'':13} {ratio({n: statistics.median(m) for n, m in memory.items()}):12.3f} "
-          f"{ratio(instructions):14.3f}")
+    for against in ("baseline", "floor"):
+        ratio = lambda values: values["Kalvero"] / values[against]  # noqa: E731
+        print(f"{'/ ' + against:10} "
+              f"{ratio({n: statistics.median(t) for n, t in starts.items()}):10.3f} "
+              f"{'':13} {ratio({n: statistics.median(m) for n, m in memory.items()}):12.3f} "
+              f"{ratio(instructions):14.3f}")
     print(f"({options.runs} starts of each, taken in turn)")
 
     print()
@@ -220,11 +225,12 @@ class XConnection:
     needs: requests go out as given, replies come back whole."""
 
     def __init__(self, display):
-        number = re.fullmatch(r":(\d+)(?:\.\d+)?", display)[1]
-        self.socket = socket.socket(socket.AF_UNIX)
-        self.socket.connect(os.path.join(X_SOCKETS, f"X{number}"))
+        name, protocol, host, number, _ = xconnect.get_display(display)
+        self.socket = xconnect.get_socket(name, protocol, host, number)
+        auth_name, auth_data = xconnect.get_auth(self.socket, name, protocol, host, number)
         order = b"l" if sys.byteorder == "little" else b"B"
-        self.socket.sendall(struct.pack("=cxHHHH2x", order, 11, 0, 0, 0))
+        self.socket.sendall(struct.pack("=cxHHHH2x", order, 11, 0, len(auth_name),
+                                        len(auth_data)) + pad(auth_name) + pad(auth_data))
         status, _, _, _, length = struct.unpack("=BBHHH", self.read(8))
         setup = self.read(4 * length)
         if status != 1:
@@ -281,6 +287,12 @@ class XConnection:
 
     def close(self):
         self.socket.close()
+
+
+def pad(data):
+    """The data as the X protocol sends it: to a whole number of 4 bytes."""
+    data = data.encode() if isinstance(data, str) else data
+    return data + bytes(-len(data) % 4)
 
 
 class RequestCount:

@@ -78,5 +78,16 @@ class RequestCounting(unittest.TestCase):
                                              "GetInputFocus": 1})
 
 
+class Connecting(unittest.TestCase):
+    def test_through_the_display_name_without_the_socket_file(self):
+        # As the programs do: with the server's socket file gone, its display
+        # name still reaches it.
+        with XSession(window_manager=False) as session:
+            os.unlink(f"/tmp/.X11-unix/X{session.display.lstrip(':')}")
+            client = bench.XConnection(session.display)
+            self.addCleanup(client.close)
+            client.sync()
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -3,7 +3,9 @@
 #include <QAccessibleObject>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QMessageBox>
+#include <QPixmap>
 
 #include <exception>
 
@@ -67,7 +69,11 @@ void TApplication::Initialize()
     // the program's entry and icon for its window.
     setApplicationName(QStringLiteral(KALVERO_APP_ID));
     setDesktopFileName(QStringLiteral(KALVERO_APP_ID));
-    setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
+    // Read as the PNG it is: left to guess, even with the format given, the
+    // reader loads every image format plugin to ask it about the file first.
+    QImageReader icon(QStringLiteral(":/MAINICON.png"), "PNG");
+    icon.setAutoDetectImageFormat(false);
+    setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
 }
 
 int TApplication::Run()

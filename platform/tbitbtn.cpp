@@ -1,7 +1,16 @@
 #include "tbitbtn.h"
 
 #include <QApplication>
-#include <QIcon>
+#include <QIconEngine>
+#include <QImage>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOption>
+#include <QSvgRenderer>
+
+#include <array>
 
 namespace {
 
@@ -22,12 +31,69 @@ const char *glyphName(TBitBtn::Kind kind)
     return nullptr;
 }
 
-// The stock picture of a kind, drawn anew for the size and the device pixels
-// it is shown at; Qt greys it for a disabled button.
+// The stock picture of a kind, drawn from its SVG art for the size, in device
+// pixels, that it is shown at. Each kind's art is parsed once, for every
+// button of the kind, and kept while the application runs. A disabled, active
+// or selected button shows the picture as the style makes it for that state
+// (greyed while disabled), as Qt's own SVG icons do.
+class Glyph : public QIconEngine
+{
+public:
+    explicit Glyph(TBitBtn::Kind kind)
+        : kind_(kind)
+    { }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        const QString key = QStringLiteral("kalvero-glyph-%1-%2x%3-%4")
+                                .arg(kind_)
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(mode);
+        QPixmap shown;
+        if (QPixmapCache::find(key, &shown))
+            return shown;
+        QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        art()->render(&painter);
+        painter.end();
+        shown = QPixmap::fromImage(drawn);
+        if (mode != QIcon::Normal) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            shown = QApplication::style()->generatedIconPixmap(mode, shown, &option);
+        }
+        QPixmapCache::insert(key, shown);
+        return shown;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+
+    QIconEngine *clone() const override { return new Glyph(kind_); }
+
+private:
+    QSvgRenderer *art() const
+    {
+        static std::array<QPointer<QSvgRenderer>, TBitBtn::bkClose + 1> parsed;
+        QPointer<QSvgRenderer> &renderer = parsed.at(kind_);
+        if (!renderer) {
+            renderer = new QSvgRenderer(
+                QStringLiteral(":/glyphs/%1.svg").arg(QLatin1String(glyphName(kind_))), qApp);
+        }
+        return renderer;
+    }
+
+    TBitBtn::Kind kind_;
+};
+
 QIcon glyph(TBitBtn::Kind kind)
 {
-    const char *name = glyphName(kind);
-    return name ? QIcon(QStringLiteral(":/glyphs/%1.svg").arg(QLatin1String(name))) : QIcon();
+    return glyphName(kind) ? QIcon(new Glyph(kind)) : QIcon();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tform.h"
 
+#include "fontface.h"
 #include "screencentring.h"
 #include "x11window.h"
 
@@ -30,6 +31,8 @@ void scaleFont(QWidget *widget, double factor)
     if (!height.isValid())
         return;
     QFont font = widget->font();
+    if (font.resolveMask() & (QFont::FamilyResolved | QFont::FamiliesResolved))
+        font.setFamily(fontFace(font.family()));
     font.setPixelSize(scaled(height.toInt(), factor));
     widget->setFont(font);
 }

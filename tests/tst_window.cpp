@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 #include <QtTest>
 
@@ -76,6 +78,30 @@ int greenPixels(const QImage &picture)
     return green;
 }
 
+// What is wrong with the face a widget's text is shown in, if anything. The
+// form's "Arial" is shown in Liberation Sans, its metric-compatible twin, at
+// the design height scaled to the screen, and the face is the one asked for:
+// not a stand-in that Qt found by searching the installed fonts.
+QString shownFace(const QWidget *widget, int designHeight, bool bold)
+{
+    const QFontInfo shown(widget->font());
+    const QFontMetrics metrics(widget->font());
+    const QFontMetrics twin([&] {
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(atScreen(designHeight, widget->window()));
+        font.setBold(bold);
+        return font;
+    }());
+    if (shown.family() != QStringLiteral("Liberation Sans") || !shown.exactMatch())
+        return QStringLiteral("shown in %1, asked for %2")
+            .arg(shown.family(), widget->font().family());
+    if (shown.pixelSize() != atScreen(designHeight, widget->window()) || shown.bold() != bold)
+        return QStringLiteral("%1 px%2").arg(shown.pixelSize()).arg(shown.bold() ? " bold" : "");
+    if (metrics.height() != twin.height() || metrics.averageCharWidth() != twin.averageCharWidth())
+        return QStringLiteral("metrics differ");
+    return {};
+}
+
 } // namespace
 
 class TestWindow : public QObject
@@ -139,10 +165,13 @@ void TestWindow::windowFrame()
     QCOMPARE(onScreen(QRect(QPoint(), w.form->size()), design, w.form.get()), QString());
     QCOMPARE(w.form->minimumSize(), w.form->size());
     QCOMPARE(w.form->maximumSize(), w.form->size());
-    QCOMPARE(w.form->font().family(), QStringLiteral("Arial"));
-    QCOMPARE(w.form->font().pixelSize(), atScreen(13, w.form.get()));
-    QCOMPARE(QFontInfo(w.form->font()).family(), QStringLiteral("Liberation Sans"));
-    QVERIFY(!QApplication::windowIcon().isNull());
+    QCOMPARE(shownFace(w.form.get(), 13, false), QString());
+    // The window icon is MAINICON as drawn, at its own size.
+    const QIcon icon = QApplication::windowIcon();
+    QCOMPARE(icon.availableSizes(), QList<QSize>({ QSize(32, 32) }));
+    QCOMPARE(icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             QImage(QStringLiteral(":/MAINICON.png"))
+                 .convertToFormat(QImage::Format_ARGB32_Premultiplied));
 
     // Whole on the primary screen and centred there to one screen pixel, or
     // to the logical pixel where one is more: the platform here places
@@ -214,9 +243,7 @@ void TestWindow::controls()
         QCOMPARE(onScreen(control->geometry(), design, form), QString());
     }
     QCOMPARE(control->property("text").toString(), caption);
-    QCOMPARE(control->font().pixelSize(), atScreen(fontHeight, form));
-    QCOMPARE(control->font().bold(), bold);
-    QCOMPARE(QFontInfo(control->font()).family(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(shownFace(control, fontHeight, bold), QString());
     if (auto *button = qobject_cast<TBitBtn *>(control)) {
         QVERIFY(!button->icon().isNull());
         QCOMPARE(onScreen(QRect(QPoint(), button->iconSize()), QRect(0, 0, 20, 20), form),
@@ -348,6 +375,21 @@ void TestWindow::glyphs()
     painter.end();
     QCOMPARE(shown.size(), drawn.size());
     QVERIFY(shown == drawn);
+
+    // Greyed, it is the art as the style greys a picture, as Qt's own SVG
+    // icons show it.
+    QStyleOption option;
+    option.palette = QApplication::palette();
+    const QImage greyed
+        = QApplication::style()
+              ->generatedIconPixmap(QIcon::Disabled, QPixmap::fromImage(drawn), &option)
+              .toImage()
+              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(button->icon()
+                .pixmap(button->iconSize(), ratio, QIcon::Disabled)
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+            == greyed);
 }
 
 void TestWindow::greyedButtonShowsItsGreyedGlyph()

@@ -413,20 +413,23 @@ class XSession:
 
     def frame_extents(self, window):
         """left, right, top, bottom of the window manager's frame, or None."""
-        found = re.search(r"= (\d+), (\d+), (\d+), (\d+)",
-                          self.run("xprop", "-id", window, "_NET_FRAME_EXTENTS", check=False))
-        return tuple(int(n) for n in found.groups()) if found else None
+        extents = self.cardinals(window, "_NET_FRAME_EXTENTS")
+        return tuple(extents) if len(extents) == 4 else None
+
+    def _values(self, window, name):
+        """The values of a property of the window as xprop lists them; none
+        where it is not set."""
+        found = re.search(r"= (.*)", self.run("xprop", "-id", window, name, check=False))
+        return [value for value in found.group(1).split(", ") if value] if found else []
 
     def atoms(self, window, name):
         """The names in an atom list property of the window, such as
         _NET_WM_STATE or _NET_WM_ALLOWED_ACTIONS."""
-        found = re.search(r"= (.*)", self.run("xprop", "-id", window, name, check=False))
-        return set(found.group(1).split(", ")) if found else set()
+        return set(self._values(window, name))
 
     def cardinals(self, window, name):
         """The numbers of a property of the window, such as _MOTIF_WM_HINTS."""
-        found = re.search(r"= (.*)", self.run("xprop", "-id", window, name, check=False))
-        return [int(n, 0) for n in found.group(1).split(", ")] if found else []
+        return [int(n, 0) for n in self._values(window, name)]
 
     def size_hints(self, window):
         """The window's WM_NORMAL_HINTS as xprop words them: {"minimum size":

@@ -121,11 +121,13 @@ void TForm::scaleTo(double scale)
     scaleFont(this, scale);
     setFixedSize(scaled(designSize_, scale));
     for (const DesignedControl &designed : design_) {
+        // The font first: a control that fits itself to its caption, as a
+        // label does, then fits the caption at the new size.
+        scaleFont(designed.control, scale);
         const QRect &design = designed.geometry;
         designed.control->setGeometry(scaled(design.x(), scale), scaled(design.y(), scale),
                                       scaled(design.width(), scale),
                                       scaled(design.height(), scale));
-        scaleFont(designed.control, scale);
         scaleSizeProperty(designed.control, "iconSize", designed.iconSize, scale);
         scaleSizeProperty(designed.control, "gridSize", designed.gridSize, scale);
         scaleLineWidth(designed.control, designed.lineWidth, scale);

@@ -62,6 +62,9 @@ TApplicationStartup::TApplicationStartup(char *programName)
     if (given && userScale > 0)
         TForm::setUserScale(userScale);
     qunsetenv("QT_SCALE_FACTOR");
+    // A theme plug-in that loads GTK would also start GTK's accessibility
+    // bridge, which registers the program a second time, with nothing in it.
+    qputenv("NO_AT_BRIDGE", "1");
 }
 
 TApplication::TApplication(char *programName)

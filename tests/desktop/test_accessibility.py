@@ -19,6 +19,8 @@ with open(os.path.join(os.path.dirname(__file__), "..", "data", "information.txt
     INFORMATION = lines.read().rstrip("\n")
 
 pyatspi = None
+# Where Qt's theme plug-in that loads GTK takes over: asked for, and on GNOME.
+THEMES_LOADING_GTK = [("QT_QPA_PLATFORMTHEME", "gtk3"), ("XDG_CURRENT_DESKTOP", "GNOME")]
 
 
 def switch_accessibility_on(session):
@@ -109,6 +111,33 @@ class ScreenReader(unittest.TestCase):
         self.assertEqual(self.application.name, "Kalvero")
         self.assertIn('"org.example.Kalvero"',
                       self.session.run("xprop", "-id", self.window, "WM_CLASS"))
+
+    def test_one_application_also_where_the_theme_loads_gtk(self):
+        """A Qt theme plug-in that loads GTK, as on GNOME, would load GTK's own
+        accessibility bridge too, which registers a second, empty application
+        of the same name."""
+        for variable, value in THEMES_LOADING_GTK:
+            with self.subTest(**{variable: value}):
+                environment = dict(self.session.env)
+                self.session.env[variable] = value
+                try:
+                    process, _ = self.session.start(PROGRAM)
+                finally:
+                    self.session.env = environment
+                self.addCleanup(process.kill)
+                registered = lambda: [application for application in
+                                      children(pyatspi.Registry.getDesktop(0))
+                                      if application.get_process_id() == process.pid]
+                application = wait_for(lambda: next(
+                    (application for application in registered()
+                     if any(child.name == TITLE for child in children(application))), None),
+                    "the program's window on the AT-SPI bus")
+                self.assertEqual([(application.name, len(children(application)))
+                                  for application in registered()],
+                                 [(application.name, 1)],
+                                 "the program's applications on the bus, with their windows")
+                process.kill()
+                process.wait()
 
     def test_the_window_tells_what_each_control_is(self):
         self.assertEqual(self.frame.getRole(), pyatspi.ROLE_FRAME)

@@ -242,6 +242,9 @@ class Extents(unittest.TestCase):
                         f"({self.dpi} dpi, scale {self.scale or 1})")
 
     def check_extents(self):
+        # Once the window stands where the program puts it.
+        self.session.wait_until_centred(self.window)
+        self.session.round_trip(self.window)
         x, y, width, height = self.session.client_geometry(self.window)
         factor = self.dpi / DESIGN_DPI * float(self.scale or 1)
         on_screen = {control: (x + round(left * factor), y + round(top * factor),
@@ -292,6 +295,7 @@ class Extents(unittest.TestCase):
 
         self.session.key("alt+i")
         message = self.session.wait_for_window("Informationen", pid=self.process.pid)
+        self.session.wait_until_centred(message)
         self.session.round_trip(message)
         x, y, width, height = self.session.client_geometry(message)
         alert = lambda layout: next((node for node in layout["nodes"]

@@ -471,6 +471,7 @@ class DensityChange(Desktop):
                            for dpi in {self.start_dpi, *self.changes}}
         self.session.set_density(self.start_dpi)
         self.process, self.window = self.session.start(PROGRAM)
+        self.session.wait_until_centred(self.window)
         self.settled()
         self.session.picture(self.window)
 
@@ -541,7 +542,9 @@ class DensityChange(Desktop):
             self.session.round_trip(self.window)
         shown = [(self.window, "the window", "window")]
         if self.showing == "message":
-            shown.append((self.open_message(), "the message", "message"))
+            message = self.open_message()
+            self.session.wait_until_centred(message)
+            shown.append((message, "the message", "message"))
         middles = {window: self.frame_middle(window) for window, _, _ in shown}
         for step, dpi in enumerate(self.changes, 1):
             self.session.set_density(dpi)

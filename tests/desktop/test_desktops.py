@@ -310,11 +310,11 @@ class Desktop(unittest.TestCase):
         self.assertLessEqual(abs(height - width * CLIENT[1] / CLIENT[0]), 1,
                              f"the client area {width}x{height} is not in the design's "
                              f"proportions {CLIENT[0]}:{CLIENT[1]}")
-        # Drawn at the largest scale that fits: one more logical pixel would not.
+        # Drawn at the largest scale that fits: a pixel more of the design's
+        # would not.
         frame = self.session.frame_geometry(self.window)
         free = self.session.free_area()
-        near = max(1, self.dpi // 96) + 1
-        self.assertTrue(free[2] - frame[2] <= near or free[3] - frame[3] <= near,
+        self.assertTrue(free[2] - frame[2] <= 2 or free[3] - frame[3] <= 2,
                         f"the window, {frame[2]}x{frame[3]} with its frame, could be larger "
                         f"in the free area {free[2]}x{free[3]}")
         self.check_centred()

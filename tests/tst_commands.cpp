@@ -384,6 +384,8 @@ void TestCommands::informationKeepsItsLines()
     int labelHeight = 0;
     QFontMetrics metrics(QApplication::font());
     QFont font;
+    QSize picture;
+    QSize button;
     MessageAnswerer answerer(MessageAnswerer::PressEsc, [&] {
         QWidget *box = QApplication::activeModalWidget();
         owner = box->parentWidget();
@@ -396,6 +398,10 @@ void TestCommands::informationKeepsItsLines()
         labelHeight = label->height();
         metrics = label->fontMetrics();
         font = label->font();
+        if (auto *icon = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
+            picture = icon->pixmap().size();
+        if (auto *ok = box->findChild<QPushButton *>())
+            button = ok->size();
     });
     w.click(w.bitBtnInformation);
     QCOMPARE(answerer.seen.size(), 1);
@@ -406,6 +412,13 @@ void TestCommands::informationKeepsItsLines()
     QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
              qPrintable(QStringLiteral("%1, %2 screen pixels off").arg(off.x()).arg(off.y())));
 
+    // The picture and the button grow with the density from their size at
+    // 96 dpi: the picture's art, 32 pixels, and Qt's narrowest button with a
+    // caption, 80 pixels wide.
+    const double density = w.form->logicalDpiY() / 96.0;
+    QCOMPARE(picture, QSize(32, 32) * density);
+    QVERIFY2(button.width() >= std::lround(80 * density),
+             qPrintable(QStringLiteral("OK is %1 wide").arg(button.width())));
     QVERIFY2(QRect(QPoint(), boxGeometry.size()).contains(labelGeometry),
              qPrintable(QDebug::toString(labelGeometry) + QStringLiteral(" in a box ")
                         + QDebug::toString(boxGeometry.size())));

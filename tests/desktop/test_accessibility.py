@@ -314,8 +314,8 @@ class Extents(unittest.TestCase):
 
 for dpi, scale in EXTENTS:
     name = f"Extents{dpi}" + (f"Scale{scale.replace('.', '')}" if scale else "")
-    globals()[name] = type(name, (Extents,), {"dpi": dpi, "scale": scale,
-                                              "test_extents_are_the_screens": Extents.check_extents})
+    globals()[name] = type(name, (Extents,), {
+        "dpi": dpi, "scale": scale, "test_extents_are_the_screens": Extents.check_extents})
 del dpi, scale, name
 
 

@@ -170,8 +170,8 @@ def toplevels(output):
             surfaces[found.group(1)] = current[found.group(2)]
             made.append(current[found.group(2)])
             continue
-        found = re.search(r"-> xdg_surface@(\d+)\.set_window_geometry\(-?\d+, -?\d+, (\d+), (\d+)\)",
-                          line)
+        found = re.search(
+            r"-> xdg_surface@(\d+)\.set_window_geometry\(-?\d+, -?\d+, (\d+), (\d+)\)", line)
         if found:
             if found.group(1) in surfaces:
                 surfaces[found.group(1)]["size"] = (int(found.group(2)), int(found.group(3)))

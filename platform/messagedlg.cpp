@@ -119,8 +119,9 @@ private:
     // at 96 dpi, whatever the density.
     static constexpr int buttonWidth = 80;
 
-    // The picture at the size of its art at 96 dpi, times the scale: art
-    // smaller than that is drawn larger.
+    // Each button at least as wide as Qt makes it at 96 dpi, and the picture
+    // at the size of its art at 96 dpi, both times the scale: art smaller
+    // than that is drawn larger.
     void sizeControls(double scale)
     {
         for (auto *button : box_.findChildren<QPushButton *>())

@@ -8,9 +8,11 @@
 #include <QDialogButtonBox>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -23,21 +25,22 @@ struct TypeLook
 {
     const char *caption;
     QMessageBox::Icon icon;
+    QStyle::StandardPixmap picture;
 };
 
 TypeLook lookOf(TMsgDlgType type)
 {
     switch (type) {
     case TMsgDlgType::mtWarning:
-        return { "Warnung", QMessageBox::Warning };
+        return { "Warnung", QMessageBox::Warning, QStyle::SP_MessageBoxWarning };
     case TMsgDlgType::mtError:
-        return { "Fehler", QMessageBox::Critical };
+        return { "Fehler", QMessageBox::Critical, QStyle::SP_MessageBoxCritical };
     case TMsgDlgType::mtInformation:
-        return { "Informationen", QMessageBox::Information };
+        return { "Informationen", QMessageBox::Information, QStyle::SP_MessageBoxInformation };
     case TMsgDlgType::mtConfirmation:
-        return { "Bestätigen", QMessageBox::Question };
+        return { "Bestätigen", QMessageBox::Question, QStyle::SP_MessageBoxQuestion };
     }
-    return { "", QMessageBox::NoIcon };
+    return { "", QMessageBox::NoIcon, QStyle::SP_CustomBase };
 }
 
 struct ButtonLook
@@ -63,29 +66,44 @@ QString withLineFeeds(QString text)
 // only where it is longer than that. Qt's message box would wrap at a narrower
 // limit of its own, so the text is given the width of its longest line, up to
 // that half. Where the box is then too large for the room its screen leaves
-// it, the lines may take all of the room's width, and where it is still too
-// high, its type is made smaller until it fits.
+// it, or wider than Qt lets a message box be (1000 pixels at most), the lines
+// may take all of the width there is, and where it is still too high, its
+// type is made smaller until it fits.
+//
+// The type, the picture and the buttons are as large as the screen's density
+// and the scale the user asks for make them, in the screen's pixels: each as
+// Qt draws it at 96 dpi, times the density over 96 dpi and the user's scale.
+// They are sized anew when the density changes.
 class Wrapping
 {
 public:
-    explicit Wrapping(QMessageBox &box)
+    Wrapping(QMessageBox &box, QStyle::StandardPixmap picture)
         : box_(box)
         , label_(box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        , pictureLabel_(box.findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
         , font_(box.font())
+        , picture_(picture)
     { }
 
     void fitInto(QSize room)
     {
-        if (!label_ || room == room_)
+        const int dpi = box_.logicalDpiY();
+        if (!label_ || (room == room_ && dpi == dpi_))
             return;
         room_ = room;
+        dpi_ = dpi;
+        const double scale = dpi / 96.0 * TForm::userScale();
+        sizeControls(scale);
         QFont font = font_;
+        font.setPixelSize(static_cast<int>(std::lround(
+            (font_.pointSizeF() > 0 ? font_.pointSizeF() * 96 / 72 : font_.pixelSize()) * scale)));
         for (;;) {
             box_.setFont(font);
             wrapAt(box_.screen()->geometry().width() / 2);
             if (fits(room))
                 return;
-            wrapAt(room.width() - (box_.width() - label_->width()));
+            const int chrome = box_.layout()->totalMinimumSize().width() - label_->minimumWidth();
+            wrapAt((cut() ? std::min(room.width(), box_.width()) : room.width()) - chrome);
             const int pixels = QFontInfo(font).pixelSize();
             if (fits(room) || pixels <= smallest)
                 return;
@@ -96,6 +114,30 @@ public:
 private:
     // The smallest type, in pixels, that the text is made smaller to.
     static constexpr int smallest = 6;
+
+    // Qt's styles give a button with a caption at least this width, in pixels
+    // at 96 dpi, whatever the density.
+    static constexpr int buttonWidth = 80;
+
+    // Each button at least as wide as Qt makes it at 96 dpi, and the picture
+    // at the size of its art at 96 dpi, both times the scale: art smaller
+    // than that is drawn larger.
+    void sizeControls(double scale)
+    {
+        for (auto *button : box_.findChildren<QPushButton *>())
+            button->setMinimumWidth(static_cast<int>(std::lround(buttonWidth * scale)));
+        if (!pictureLabel_ || picture_ == QStyle::SP_CustomBase)
+            return;
+        QStyle *style = box_.style();
+        const QIcon art = style->standardIcon(picture_, nullptr, &box_);
+        const int atDensity = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box_);
+        const int at96 = static_cast<int>(std::lround(atDensity * 96.0 / box_.logicalDpiY()));
+        const QSize size = art.actualSize(QSize(at96, at96)) * scale;
+        QPixmap picture = art.pixmap(size);
+        if (picture.size() != size)
+            picture = picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        pictureLabel_->setPixmap(picture);
+    }
 
     // Lays the box out with the text's lines wrapped at a width at the most.
     void wrapAt(int width)
@@ -117,15 +159,22 @@ private:
         return static_cast<int>(std::ceil(widest)) + 1;
     }
 
+    // Whether Qt has made the box narrower than its contents, cutting its
+    // lines off: it caps a message box's width whatever the density.
+    bool cut() const { return box_.layout()->totalMinimumSize().width() > box_.width(); }
+
     bool fits(QSize room) const
     {
-        return box_.width() <= room.width() && box_.height() <= room.height();
+        return box_.width() <= room.width() && box_.height() <= room.height() && !cut();
     }
 
     QMessageBox &box_;
     QLabel *label_;
+    QLabel *pictureLabel_;
     const QFont font_;
+    const QStyle::StandardPixmap picture_;
     QSize room_;
+    int dpi_ = 0;
 };
 
 // The window the message belongs to: the active one, else the program's
@@ -166,7 +215,7 @@ TMsgDlgBtn MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons b
     box.setEscapeButton(escape);
     if (auto *buttonRow = box.findChild<QDialogButtonBox *>())
         buttonRow->setCenterButtons(true);
-    Wrapping wrapping(box);
+    Wrapping wrapping(box, look.picture);
     box.winId();
     X11Window::keepOffTaskbars(&box);
     new ScreenCentring(&box, [&wrapping](QSize room) { wrapping.fitInto(room); });

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,44 @@ ScreenCentring::ScreenCentring(QWidget *window, Fit fit)
     , fit_(std::move(fit))
 {
     window->installEventFilter(this);
+    if (QWindow *handle = window->windowHandle()) {
+        watchDensity(handle->screen());
+        connect(handle, &QWindow::screenChanged, this, &ScreenCentring::watchDensity);
+    }
+}
+
+void ScreenCentring::watchDensity(QScreen *screen)
+{
+    disconnect(densityWatch_);
+    if (screen)
+        densityWatch_ = connect(screen, &QScreen::logicalDotsPerInchChanged, this,
+                                &ScreenCentring::densityChanged);
+}
+
+// The window fits itself to the new density; where the program places it, it
+// is centred again, else the middle of its frame stays where it was.
+void ScreenCentring::densityChanged()
+{
+    if (stage_ == Stage::Hidden)
+        return;
+    const Frame before = frame();
+    const Frame now = fitted(before);
+    if (stage_ != Stage::Released) {
+        stage_ = Stage::Placing;
+        placements_ = 0;
+        place(now);
+        return;
+    }
+    // Kept on the monitor that holds it.
+    const QSize outer = now.outer.size();
+    const QRect free = freeArea(window_->screen());
+    const QPoint corner = before.outer.topLeft()
+        + QPoint((before.outer.width() - outer.width()) / 2,
+                 (before.outer.height() - outer.height()) / 2);
+    moveClient(
+        QPoint(std::max(free.left(), std::min(corner.x(), free.right() + 1 - outer.width())),
+               std::max(free.top(), std::min(corner.y(), free.bottom() + 1 - outer.height())))
+        + QPoint(now.sides.left(), now.sides.top()));
 }
 
 ScreenCentring::~ScreenCentring()
@@ -172,7 +211,7 @@ QPoint ScreenCentring::centredPlace(const Frame &frame) const
 {
     const QScreen *screen = monitor();
     const QRect whole = inScreenPixels(screen->geometry(), screen);
-    const QRect free = inScreenPixels(screen->availableGeometry(), screen);
+    const QRect free = freeArea(screen);
     const QSize outer = frame.outer.size();
     const int x = whole.x() + (whole.width() - outer.width()) / 2;
     const int y = whole.y() + (whole.height() - outer.height()) / 2;
@@ -187,8 +226,7 @@ ScreenCentring::Frame ScreenCentring::fitted(const Frame &frame) const
 {
     if (!fit_)
         return frame;
-    const QScreen *screen = monitor();
-    const QRect free = inScreenPixels(screen->availableGeometry(), screen);
+    const QRect free = freeArea(monitor());
     const qreal ratio = window_->devicePixelRatioF();
     const QSize before = window_->size();
     const QMargins &sides = frame.sides;
@@ -197,9 +235,20 @@ ScreenCentring::Frame ScreenCentring::fitted(const Frame &frame) const
     return window_->size() == before ? frame : this->frame();
 }
 
+// What panels and task bars leave of a monitor, in screen pixels.
+QRect ScreenCentring::freeArea(const QScreen *screen)
+{
+    return inScreenPixels(screen->availableGeometry(), screen);
+}
+
 void ScreenCentring::place(const Frame &frame)
 {
-    const QPoint target = centredPlace(frame);
+    moveClient(centredPlace(frame));
+}
+
+// Moves the window's client area to a place on the screen, in screen pixels.
+void ScreenCentring::moveClient(QPoint target)
+{
     if (mapped_) {
         X11Window::moveClient(window_, target);
         return;

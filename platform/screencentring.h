@@ -20,6 +20,12 @@
 // user's or the window manager's place sticks, across minimise and restore
 // too. Nothing is polled; an idle window costs nothing.
 //
+// When the screen's density changes while the window is shown (the desktop's
+// text size), the window is asked to fit its room again, at the new density,
+// and stands anew: centred where it has been left to the program, else with
+// the middle of its frame where the user or the window manager put it, inside
+// the monitor's free area.
+//
 // X tells of frames and places in screen pixels, Qt in logical ones: the
 // arithmetic is done in screen pixels. On X11 the window is moved in screen
 // pixels too, so that it stands centred to the pixel also where a logical
@@ -59,6 +65,8 @@ private:
         QMargins sides; // its sides around the window, in screen pixels
     };
 
+    void watchDensity(QScreen *screen);
+    void densityChanged();
     void firstShown();
     void reviewSoon();
     void review();
@@ -67,7 +75,9 @@ private:
     Frame frame() const;
     Frame fitted(const Frame &frame) const;
     QPoint centredPlace(const Frame &frame) const;
+    static QRect freeArea(const QScreen *screen);
     void place(const Frame &frame);
+    void moveClient(QPoint target);
 
     QWidget *window_;
     Fit fit_;
@@ -77,4 +87,5 @@ private:
     bool reviewPending_ = false;
     int placements_ = 0;
     Frame standing_;
+    QMetaObject::Connection densityWatch_;
 };

@@ -6,10 +6,12 @@
 // application's title, and the loop goes on with the next event.
 //
 // The program takes nothing from its command line: Qt is handed the program's
-// own name alone, so no argument can change what it does. The one choice made
-// for Qt is the window system: in a Wayland session that also offers X
+// own name alone, so no argument can change what it does. Two choices are made
+// for Qt. The window system: in a Wayland session that also offers X
 // (Xwayland), the program runs through X, where the desktop decorates and
-// centres its window, unless the user has chosen a platform himself.
+// centres its window, unless the user has chosen a platform himself. And the
+// pixels: Qt draws one device pixel to a screen pixel, and the forms scale
+// themselves to the screen's density, times the scale the user asks Qt for.
 
 #include "tform.h"
 

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPushButton>
@@ -50,6 +51,20 @@ void scaleSizeProperty(QWidget *control, const char *name, QSize design, double 
         control->setProperty(name, scaled(design, factor));
 }
 
+// The width of the lines a framed control, such as a panel's bevel, is drawn
+// with; 0 where it has no frame of its own.
+int lineWidthOf(const QWidget *control)
+{
+    const auto *frame = qobject_cast<const QFrame *>(control);
+    return frame ? frame->lineWidth() : 0;
+}
+
+void scaleLineWidth(QWidget *control, int design, double factor)
+{
+    if (design > 0)
+        static_cast<QFrame *>(control)->setLineWidth(std::max(1, scaled(design, factor)));
+}
+
 // A form is a window to a screen reader, not a plain pane.
 QAccessibleInterface *windowFor(const QString &, QObject *object)
 {
@@ -92,12 +107,12 @@ void TForm::rememberDesign()
     designSize_ = size();
     for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         design_.push_back({ control, control->geometry(), sizeProperty(control, "iconSize"),
-                            sizeProperty(control, "gridSize") });
+                            sizeProperty(control, "gridSize"), lineWidthOf(control) });
 }
 
 double TForm::densityScale() const
 {
-    return logicalDpiY() / static_cast<double>(pixelsPerInch_);
+    return logicalDpiY() * userScale_ / pixelsPerInch_;
 }
 
 void TForm::scaleTo(double scale)
@@ -106,13 +121,16 @@ void TForm::scaleTo(double scale)
     scaleFont(this, scale);
     setFixedSize(scaled(designSize_, scale));
     for (const DesignedControl &designed : design_) {
+        // The font first: a control that fits itself to its caption, as a
+        // label does, then fits the caption at the new size.
+        scaleFont(designed.control, scale);
         const QRect &design = designed.geometry;
         designed.control->setGeometry(scaled(design.x(), scale), scaled(design.y(), scale),
                                       scaled(design.width(), scale),
                                       scaled(design.height(), scale));
-        scaleFont(designed.control, scale);
         scaleSizeProperty(designed.control, "iconSize", designed.iconSize, scale);
         scaleSizeProperty(designed.control, "gridSize", designed.gridSize, scale);
+        scaleLineWidth(designed.control, designed.lineWidth, scale);
     }
 }
 

@@ -9,7 +9,10 @@
 // at its pixelsPerInch; a font height is a control's dynamic property
 // "fontHeight". The form is drawn at the screen's density, or smaller where
 // that would not fit on the screen: all of it at one scale, so that it keeps
-// its proportions.
+// its proportions. A scale the user asks for on top of the density (Qt's
+// QT_SCALE_FACTOR, which the application takes over) applies to all of it.
+// When the density changes while the form is shown, it is drawn again from
+// its definition at the new one.
 //
 // Its frame is fixed: it can be moved, minimised and closed, not resized or
 // maximised, and it says so to the window manager.
@@ -48,6 +51,11 @@ public:
         return form;
     }
 
+    // The scale the user asks for on top of the screen's density; 1 unless
+    // set before the first form is created.
+    static double userScale() { return userScale_; }
+    static void setUserScale(double scale) { userScale_ = scale; }
+
     void AfterConstruction();
     void Close();
 
@@ -69,6 +77,7 @@ private:
         QRect geometry;
         QSize iconSize;
         QSize gridSize;
+        int lineWidth;
     };
 
     void rememberDesign();
@@ -81,6 +90,8 @@ private:
     QPushButton *defaultButton() const;
     void clickByKey(QAbstractButton *button);
     void moveFocusOn();
+
+    static inline double userScale_ = 1;
 
     int pixelsPerInch_ = 96;
     QSize designSize_;

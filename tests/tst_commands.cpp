@@ -371,26 +371,37 @@ void TestCommands::informationBlocksTheWindow()
 }
 
 // The message is the window's dialog, centred on the screen; each of its lines
-// stands on one line where it fits within half the screen's width, and the box
-// is no wider than its text needs.
+// stands on one line where it fits within half the screen's width and the
+// widest box Qt draws, the box is no wider than its text needs, and the text
+// stands whole inside it.
 void TestCommands::informationKeepsItsLines()
 {
     QWidget *owner = nullptr;
     QRect boxGeometry;
+    int boxWidth = 0;
+    QRect labelGeometry;
     int labelWidth = 0;
     int labelHeight = 0;
     QFontMetrics metrics(QApplication::font());
     QFont font;
+    QSize picture;
+    QSize button;
     MessageAnswerer answerer(MessageAnswerer::PressEsc, [&] {
         QWidget *box = QApplication::activeModalWidget();
         owner = box->parentWidget();
         boxGeometry = box->frameGeometry();
+        boxWidth = box->width();
         auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
         QVERIFY(label);
+        labelGeometry = label->geometry();
         labelWidth = label->width();
         labelHeight = label->height();
         metrics = label->fontMetrics();
         font = label->font();
+        if (auto *icon = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
+            picture = icon->pixmap().size();
+        if (auto *ok = box->findChild<QPushButton *>())
+            button = ok->size();
     });
     w.click(w.bitBtnInformation);
     QCOMPARE(answerer.seen.size(), 1);
@@ -401,7 +412,20 @@ void TestCommands::informationKeepsItsLines()
     QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
              qPrintable(QStringLiteral("%1, %2 screen pixels off").arg(off.x()).arg(off.y())));
 
-    const int half = w.form->screen()->geometry().width() / 2;
+    // The picture and the button grow with the density from their size at
+    // 96 dpi: the picture's art, 32 pixels, and Qt's narrowest button with a
+    // caption, 80 pixels wide.
+    const double density = w.form->logicalDpiY() / 96.0;
+    QCOMPARE(picture, QSize(32, 32) * density);
+    QVERIFY2(button.width() >= std::lround(80 * density),
+             qPrintable(QStringLiteral("OK is %1 wide").arg(button.width())));
+    QVERIFY2(QRect(QPoint(), boxGeometry.size()).contains(labelGeometry),
+             qPrintable(QDebug::toString(labelGeometry) + QStringLiteral(" in a box ")
+                        + QDebug::toString(boxGeometry.size())));
+    // Qt draws no message box wider than 1000 pixels on a screen this wide.
+    const int qtWidest = 1000;
+    const int half
+        = std::min(w.form->screen()->geometry().width() / 2, qtWidest - (boxWidth - labelWidth));
     int widest = 0;
     int lines = 0;
     for (const QString &line : informationLines()) {
@@ -423,7 +447,8 @@ void TestCommands::informationKeepsItsLines()
         QCOMPARE(qRound(labelHeight / QFontMetricsF(font).lineSpacing()),
                  informationLines().size());
     } else {
-        QCOMPARE(labelWidth, half);
+        QVERIFY2(labelWidth <= half,
+                 qPrintable(QStringLiteral("%1 for %2").arg(labelWidth).arg(half)));
         QVERIFY(labelHeight / metrics.lineSpacing() >= lines);
     }
 }

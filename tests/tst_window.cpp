@@ -154,8 +154,9 @@ void TestWindow::densityIsTheTestedOne()
     if (expected == 0)
         QSKIP("QT_FONT_DPI is not set: the layout is checked at the screen's own density");
     QCOMPARE(screenDpi(w.form.get()), expected);
-    // Whole device pixels: 1 below 192 dpi, 2 from there, 3 from 288.
-    QCOMPARE(w.form->devicePixelRatioF(), std::max(1.0, std::floor(expected / 96.0)));
+    // One device pixel to a screen pixel at every density: the window is
+    // drawn, and tells its places, in the screen's own pixels.
+    QCOMPARE(w.form->devicePixelRatioF(), 1.0);
 }
 
 void TestWindow::windowFrame()
@@ -228,8 +229,9 @@ void TestWindow::controls()
     if (auto *label = qobject_cast<TLabel *>(control)) {
         // A label stands at its place and keeps its size where its caption
         // fits, else grows to the caption's size: no letter is cut off.
-        QCOMPARE(onScreen(QRect(label->pos(), QSize()), QRect(design.topLeft(), QSize()), form),
-                 QString());
+        QCOMPARE(
+            onScreen(QRect(label->pos(), QSize(0, 0)), QRect(design.topLeft(), QSize(0, 0)), form),
+            QString());
         const QRect needed = label->fontMetrics().boundingRect(label->text());
         QVERIFY2(label->width() >= needed.width() && label->height() >= needed.height(),
                  qPrintable(QStringLiteral("%1 is %2 wide, its caption %3")
@@ -264,7 +266,9 @@ void TestWindow::heading()
     QCOMPARE(panel->palette().color(QPalette::WindowText), QColor(0, 0, 128));
     QCOMPARE(panel->frameShape(), QFrame::Panel);
     QCOMPARE(panel->frameShadow(), QFrame::Raised);
-    QCOMPARE(panel->lineWidth(), 1);
+    // A one-pixel bevel at the design's density, as wide as the density
+    // makes it and never thinner than a pixel.
+    QCOMPARE(panel->lineWidth(), std::max(1, atScreen(1, w.form.get())));
     QCOMPARE(panel->alignment(), Qt::AlignCenter);
     QCOMPARE(panel->accessibleName(), panel->text());
     QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(panel);

@@ -2,14 +2,15 @@
 without saying so), icewm (title-bar buttons by the window's functions, and a
 task bar), no window manager at all, and a window manager that starts only
 once the window is up, each at the screen densities where they differ, on one
-monitor or two, and on screens too small for the window at its density. Every
-case (set-up, desktop, density, what is looked at) runs in a session of its
-own; the cases are the table DESKTOPS."""
+monitor or two, and on screens too small for the window at its density; and
+the density changed while the window is shown. Every case (set-up, desktop,
+density, what is looked at) runs in a session of its own; the cases are the
+tables DESKTOPS and DENSITY_CHANGES."""
 
 import os
 import unittest
 
-from xsession import Monitor, XSession, wait_for
+from xsession import TITLE, Monitor, XSession, wait_for
 
 PROGRAM = os.environ["KALVERO_PROGRAM"]
 DESIGN_DPI = 120
@@ -270,17 +271,17 @@ class Desktop(unittest.TestCase):
 
     # -- what a row looks at ---------------------------------------------
 
+    def assert_design_size(self, dpi):
+        """The client area is the design's at the density, to a pixel."""
+        width, height = self.session.client_geometry(self.window)[2:]
+        expected = [value * dpi / DESIGN_DPI for value in CLIENT]
+        self.assertTrue(abs(width - expected[0]) <= 1 and abs(height - expected[1]) <= 1,
+                        f"the client area is {width}x{height}, the design at {dpi} dpi "
+                        f"{expected[0]:g}x{expected[1]:g}")
+
     def check_size(self):
         self.session.round_trip(self.window)
-        width, height = self.session.client_geometry(self.window)[2:]
-        expected = [value * self.dpi / DESIGN_DPI for value in CLIENT]
-        # Qt sizes a window in whole logical pixels, one screen pixel each
-        # below 192 dpi, two from there and three from 288: the size is as
-        # near as they reach.
-        near = max(1, (self.dpi // 96) / 2)
-        self.assertTrue(abs(width - expected[0]) <= near and abs(height - expected[1]) <= near,
-                        f"the client area is {width}x{height}, the design at {self.dpi} dpi "
-                        f"{expected[0]:g}x{expected[1]:g}")
+        self.assert_design_size(self.dpi)
 
     def check_centred(self):
         self.assert_centred(self.window, "the window", self.session.home_monitor())
@@ -309,11 +310,11 @@ class Desktop(unittest.TestCase):
         self.assertLessEqual(abs(height - width * CLIENT[1] / CLIENT[0]), 1,
                              f"the client area {width}x{height} is not in the design's "
                              f"proportions {CLIENT[0]}:{CLIENT[1]}")
-        # Drawn at the largest scale that fits: one more logical pixel would not.
+        # Drawn at the largest scale that fits: a pixel more of the design's
+        # would not.
         frame = self.session.frame_geometry(self.window)
         free = self.session.free_area()
-        near = max(1, self.dpi // 96) + 1
-        self.assertTrue(free[2] - frame[2] <= near or free[3] - frame[3] <= near,
+        self.assertTrue(free[2] - frame[2] <= 2 or free[3] - frame[3] <= 2,
                         f"the window, {frame[2]}x{frame[3]} with its frame, could be larger "
                         f"in the free area {free[2]}x{free[3]}")
         self.check_centred()
@@ -428,6 +429,146 @@ class Desktop(unittest.TestCase):
                 self.assertTrue(final_colon(ink),
                                 f"{caption!r} is cut; its label ends at column {width}:\n"
                                 + drawing(ink))
+
+
+# The screen's density changed while the window is shown, as the desktop's
+# settings manager changes it when the user sets another text size: the
+# density the window starts at, the densities it is changed to in turn, and
+# what stands on the screen meanwhile:
+#   window   the window, where the program centred it
+#   moved    the window, where the user moved it
+#   message  the window with the information message open
+DENSITY_CHANGES = [
+    (96, [192, 96], "window"),
+    (96, [144], "window"),
+    (96, [288, 96], "window"),
+    (120, [96, 120], "window"),
+    (96, [192, 96] * 10, "window"),
+    (96, [192, 96, 288, 96], "moved"),
+    (96, [192, 96, 144], "message"),
+]
+# Where the user puts the middle of the window's frame: away from the middle
+# of the screen, with room for the window at every density of the table.
+MOVED_MIDDLE = (700, 560)
+
+
+class DensityChange(Desktop):
+    """After each change, the window (and the message, where it is open) is
+    as large as at the new density from the start, drawn as it is drawn
+    there, inside the free area, and the middle of its frame is where it
+    was."""
+    start_dpi = 96
+    changes = []
+    showing = "window"
+
+    def setUp(self):
+        self.session = XSession(dpi=self.start_dpi, width=FULL_HD[0], height=FULL_HD[1],
+                                settings_manager=True)
+        self.addCleanup(self.session.close)
+        # The pointer stays off the window: nothing in it is drawn hovered.
+        self.session.run("xdotool", "mousemove", "0", "0")
+        self.references = {dpi: self.reference(dpi)
+                           for dpi in {self.start_dpi, *self.changes}}
+        self.session.set_density(self.start_dpi)
+        self.process, self.window = self.session.start(PROGRAM)
+        self.session.wait_until_centred(self.window)
+        self.settled()
+        self.session.picture(self.window)
+
+    def reference(self, dpi):
+        """The window, and the message where the row has it open, as the
+        program draws them when it starts at the density: a picture of each."""
+        self.session.set_density(dpi)
+        process, window = self.session.start(PROGRAM)
+        self.settled_window(window)
+        # The window's picture is kept from here on, also where the message
+        # covers it.
+        pictures = {"window": self.session.picture(window)}
+        message = None
+        if self.showing == "message":
+            self.window, self.process = window, process
+            message = self.open_message()
+            self.session.round_trip(window)
+            pictures = {"window": self.session.picture(window),
+                        "message": self.session.picture(message)}
+        process.kill()
+        process.wait()
+        self.session.wait_until_gone("Informationen")
+        self.session.wait_until_gone(TITLE)
+        for gone in (window, message):
+            self.session.forget(gone)
+        return pictures
+
+    def settled_window(self, window):
+        wait_for(lambda: self.session.framed(window), "the frame")
+        self.session.round_trip(window)
+
+    def frame_middle(self, window):
+        x, y, width, height = self.session.frame_geometry(window)
+        return (x + width / 2, y + height / 2)
+
+    def assert_drawn_as_at(self, window, what, reference, dpi):
+        """The window is as large as, and drawn as, where the program starts
+        at the density."""
+        size = lambda: tuple(self.session.client_geometry(window)[2:])
+        try:
+            wait_for(lambda: size() == (reference.width, reference.height),
+                     f"{what} to take its size at {dpi} dpi", timeout=5)
+        except TimeoutError:
+            self.fail(f"{what} is {size()} at {dpi} dpi, where it starts at "
+                      f"{(reference.width, reference.height)}")
+        self.session.round_trip(window)
+        picture = self.session.picture(window)
+        differing = [(x, y) for y in range(picture.height) for x in range(picture.width)
+                     if picture.rgb(x, y) != reference.rgb(x, y)]
+        if differing:
+            xs, ys = zip(*differing)
+            self.fail(f"{what} at {dpi} dpi is drawn otherwise than where the program starts "
+                      f"at {dpi} dpi: {len(differing)} pixels differ, from {min(xs)},{min(ys)} "
+                      f"to {max(xs)},{max(ys)}")
+
+    def assert_middle(self, window, what, middle, dpi):
+        now = self.frame_middle(window)
+        self.assertTrue(abs(now[0] - middle[0]) <= 1 and abs(now[1] - middle[1]) <= 1,
+                        f"{what} at {dpi} dpi has the middle of its frame at {now}, "
+                        f"before at {middle}")
+
+    def check_density_changes(self):
+        if self.showing == "moved":
+            x, y, width, height = self.session.frame_geometry(self.window)
+            target = (MOVED_MIDDLE[0] - width // 2, MOVED_MIDDLE[1] - height // 2)
+            self.session.run("xdotool", "windowmove", self.window, *map(str, target))
+            self.wait_for_place(client=target, frame=target)
+            self.session.round_trip(self.window)
+        shown = [(self.window, "the window", "window")]
+        if self.showing == "message":
+            message = self.open_message()
+            self.session.wait_until_centred(message)
+            shown.append((message, "the message", "message"))
+        middles = {window: self.frame_middle(window) for window, _, _ in shown}
+        for step, dpi in enumerate(self.changes, 1):
+            self.session.set_density(dpi)
+            for window, what, picture in shown:
+                what = f"{what}, change {step}"
+                self.assert_drawn_as_at(window, what, self.references[dpi][picture], dpi)
+                if window == self.window:
+                    self.assert_design_size(dpi)
+                self.assert_within_free_area(window, what)
+                self.assert_middle(window, what, middles[window], dpi)
+
+
+def density_case(start_dpi, changes, showing):
+    name = f"DensityOpenbox{start_dpi}{showing.capitalize()}" + "".join(
+        f"To{dpi}" for dpi in changes[:4]) + (f"Times{len(changes)}" if len(changes) > 4 else "")
+    return name, type(name, (DensityChange,), {
+        "start_dpi": start_dpi, "changes": changes, "showing": showing,
+        "test_density_changes": DensityChange.check_density_changes})
+
+
+for row in DENSITY_CHANGES:
+    name, case = density_case(*row)
+    globals()[name] = case
+del row, name, case
 
 
 def desktop_case(window_manager, dpi, checks, setup=None):

@@ -11,7 +11,7 @@ import unittest
 
 from atspi import children, descendants, role
 from test_accessibility import INFORMATION, switch_accessibility_on
-from wayland import WestonSession, in_child, platforms, toplevels
+from wayland import WestonSession, buffers, in_child, platforms, toplevels
 from xsession import TITLE, wait_for
 
 PROGRAM = os.environ["KALVERO_PROGRAM"]
@@ -105,18 +105,21 @@ def work_the_program(session, pid):
     return seen
 
 
-# What the desktop offers, what the user chose, where the program must run.
+# What the desktop offers, what the user chose, where the program must run,
+# and the scale of the desktop's output.
 CASES = [
-    ("Xwayland beside, nothing chosen", True, None, "xcb"),
-    ("Wayland alone", False, None, "wayland"),
-    ("Xwayland beside, the user chose Wayland", True, "wayland", "wayland"),
+    ("Xwayland beside, nothing chosen", True, None, "xcb", 1),
+    ("Wayland alone", False, None, "wayland", 1),
+    ("Xwayland beside, the user chose Wayland", True, "wayland", "wayland", 1),
+    ("Wayland alone, the output at twice the scale", False, None, "wayland", 2),
 ]
 
 
 class OnWayland(unittest.TestCase):
     def test_the_program_runs_where_it_should_and_works_there(self):
-        for name, xwayland, chosen, platform in CASES:
-            with self.subTest(name), WestonSession(xwayland=xwayland) as session:
+        sizes = {}
+        for name, xwayland, chosen, platform, scale in CASES:
+            with self.subTest(name), WestonSession(xwayland=xwayland, scale=scale) as session:
                 switch_accessibility_on(session)
                 environment = {"WAYLAND_DEBUG": "client"}
                 if chosen:
@@ -132,6 +135,16 @@ class OnWayland(unittest.TestCase):
                     self.assert_through_x(seen, made)
                 else:
                     self.assert_native(seen, made)
+                    # As large on a scaled output as on another, and drawn
+                    # crisp there, in the output's own pixels.
+                    size = made[0]["size"]
+                    self.assertEqual(sizes.setdefault("native", size), size,
+                                     f"the window's size at the output's scale {scale}")
+                    scales, drawn = buffers(session.output())
+                    self.assertEqual(scales, {scale}, "the scales the program draws at")
+                    self.assertIn((size[0] * scale, size[1] * scale), drawn,
+                                  f"the window at {size} is drawn in no buffer of its size "
+                                  f"at the scale {scale}")
 
     def assert_works(self, seen):
         numbers = [int(text) for text in seen["unsorted"]]

@@ -25,8 +25,10 @@ SOCKET = "wayland-0"
 
 
 class WestonSession:
-    def __init__(self, xwayland=False, width=1024, height=768):
+    def __init__(self, xwayland=False, width=1024, height=768, scale=1):
+        """scale: the output's scale, device pixels to a surface pixel."""
         self.width = width
+        self.scale = scale
         self.height = height
         self.processes = []
         self.display = None
@@ -73,7 +75,7 @@ class WestonSession:
         self.log = os.path.join(self.home, "weston.log")
         command = ["weston", "--backend=headless-backend.so", "--use-pixman", "--no-config",
                    f"--socket={SOCKET}", f"--width={self.width}", f"--height={self.height}",
-                   "--idle-time=0", f"--log={self.log}"]
+                   "--idle-time=0", f"--log={self.log}", f"--scale={self.scale}"]
         if xwayland:
             command.append("--xwayland")
         self.compositor = self.spawn(*command, stdout=subprocess.DEVNULL,
@@ -153,16 +155,26 @@ def platforms(pid):
 
 def toplevels(output):
     """The program's Wayland toplevels, in the order it made them, as dicts of
-    their last title, application id and parent (another of these dicts, or
-    None), read from the requests WAYLAND_DEBUG=client logs."""
+    their last title, application id, parent (another of these dicts, or
+    None) and size in surface pixels (its window geometry), read from the
+    requests WAYLAND_DEBUG=client logs."""
     made = []
     current = {}
+    surfaces = {}
     for line in output.splitlines():
-        found = re.search(r"-> xdg_surface@\d+\.get_toplevel\(new id xdg_toplevel@(\d+)\)",
+        found = re.search(r"-> xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@(\d+)\)",
                           line)
         if found:
-            current[found.group(1)] = {"title": None, "app_id": None, "parent": None}
-            made.append(current[found.group(1)])
+            current[found.group(2)] = {"title": None, "app_id": None, "parent": None,
+                                       "size": None}
+            surfaces[found.group(1)] = current[found.group(2)]
+            made.append(current[found.group(2)])
+            continue
+        found = re.search(
+            r"-> xdg_surface@(\d+)\.set_window_geometry\(-?\d+, -?\d+, (\d+), (\d+)\)", line)
+        if found:
+            if found.group(1) in surfaces:
+                surfaces[found.group(1)]["size"] = (int(found.group(2)), int(found.group(3)))
             continue
         found = re.search(r"-> xdg_toplevel@(\d+)\.(set_title|set_app_id|set_parent)\((.*)\)$",
                           line)
@@ -175,6 +187,16 @@ def toplevels(output):
         else:
             toplevel[request[len("set_"):]] = re.fullmatch(r'"(.*)"', argument).group(1)
     return made
+
+
+def buffers(output):
+    """The program's buffer scales (set_buffer_scale; 1 where it sets none)
+    and the sizes of its buffers, in device pixels, from WAYLAND_DEBUG=client."""
+    scales = {int(scale) for scale in re.findall(r"-> wl_surface@\d+\.set_buffer_scale\((\d+)\)",
+                                                 output)}
+    sizes = {(int(width), int(height)) for width, height in re.findall(
+        r"-> wl_shm_pool@\d+\.create_buffer\(new id wl_buffer@\d+, \d+, (\d+), (\d+)", output)}
+    return scales or {1}, sizes
 
 
 def in_child(function, *arguments, timeout=60):

@@ -17,6 +17,7 @@ import select
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import tempfile
 import time
@@ -166,9 +167,11 @@ class Monitor:
 
 class XSession:
     def __init__(self, dpi=96, width=1024, height=768, window_manager=True,
-                 bus_services=False, monitors=None):
+                 bus_services=False, monitors=None, settings_manager=False):
         """monitors: the RandR monitors the screen is split into, as Monitor
-        objects; without them the screen is one monitor."""
+        objects; without them the screen is one monitor. settings_manager: the
+        session has a desktop's settings manager (XSETTINGS), through which
+        set_density() changes the density while programs run."""
         self.dpi = dpi
         self.width = width
         self.height = height
@@ -178,6 +181,7 @@ class XSession:
         self._x = None
         self._root = None
         self._redirected = set()
+        self._settings_owner = None
         self.home = tempfile.mkdtemp(prefix="kalvero-session-")
         self.env = dict(os.environ)
         for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_FONT_DPI", "QT_SCALE_FACTOR",
@@ -192,12 +196,62 @@ class XSession:
             self._start_server()
             self.run("xrdb", "-merge", input=f"Xft.dpi: {dpi}\n")
             self._set_monitors(monitors)
+            if settings_manager:
+                self._start_settings_manager()
             if window_manager:
                 self.start_window_manager("openbox" if window_manager is True
                                           else window_manager)
         except BaseException:
             self.close()
             raise
+
+    # -- the desktop's settings --------------------------------------------
+
+    def _start_settings_manager(self):
+        """Takes the XSETTINGS selection of the screen with a window of the
+        session's own connection, as a desktop's settings daemon does, and
+        announces it. Programs look for the manager as they start."""
+        from Xlib import X
+        from Xlib.protocol import event
+
+        connection = self._xlib()
+        root = connection.screen().root
+        self._settings_owner = root.create_window(-10, -10, 1, 1, 0, X.CopyFromParent)
+        self._settings_serial = 0
+        self._publish_settings()
+        selection = connection.intern_atom("_XSETTINGS_S0")
+        self._settings_owner.set_selection_owner(selection, X.CurrentTime)
+        root.send_event(event.ClientMessage(
+            window=root, client_type=connection.intern_atom("MANAGER"),
+            data=(32, [X.CurrentTime, selection, self._settings_owner.id, 0, 0])),
+            event_mask=X.StructureNotifyMask)
+        connection.flush()
+        if connection.get_selection_owner(selection) != self._settings_owner:
+            raise RuntimeError("another settings manager holds the screen's settings")
+
+    def _publish_settings(self):
+        """Writes the settings, Xft/DPI alone (in 1024ths of a dot per inch),
+        into the manager's window, for the programs that watch it."""
+        name = b"Xft/DPI"
+        padding = b"\0" * (-len(name) % 4)
+        setting = (struct.pack("<BxH", 0, len(name)) + name + padding
+                   + struct.pack("<Ii", self._settings_serial, self.dpi * 1024))
+        settings = struct.pack("<B3xII", 0, self._settings_serial, 1) + setting
+        atom = self._x.intern_atom("_XSETTINGS_SETTINGS")
+        self._settings_owner.change_property(atom, atom, 8, settings)
+        self._x.flush()
+
+    def set_density(self, dpi):
+        """Changes the screen's density while the session runs, as a desktop's
+        settings daemon does when the user changes the text size: Xft.dpi in
+        the X resources, which programs read as they start, and Xft/DPI in
+        the settings, which running programs follow."""
+        if self._settings_owner is None:
+            raise RuntimeError("the session has no settings manager")
+        self.dpi = dpi
+        self.run("xrdb", "-merge", input=f"Xft.dpi: {dpi}\n")
+        self._settings_serial += 1
+        self._publish_settings()
 
     # -- processes ---------------------------------------------------------
 
@@ -582,6 +636,11 @@ class XSession:
         finally:
             pixmap.free()
         return Picture(size.width, size.height, image.data)
+
+    def forget(self, window):
+        """Forgets what was done to a window that is gone: the X server may
+        give its id to a window made later."""
+        self._redirected.discard(window)
 
     def screenshot(self, path, window=None):
         if window is None:

@@ -160,6 +160,23 @@ class OnWayland(unittest.TestCase):
                       f"the message's parent is {(message['parent'] or {}).get('title')}")
 
 
+# The session's own font settings: the sans-serif faces are Liberation Sans
+# (what "Arial" is), ahead of whatever the machine prefers. Weston's kiosk
+# shell stands the message in the middle of the window, and in a face of
+# taller lines (Noto Sans) it would cover all of it, leaving nothing to click.
+FONTS = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <match target="pattern">
+    <test name="family"><string>sans-serif</string></test>
+    <edit name="family" mode="prepend_first" binding="strong">
+      <string>Liberation Sans</string>
+    </edit>
+  </match>
+</fontconfig>
+"""
+
+
 def uncovered(window, cover):
     """The middle of the widest strip of the window that the cover leaves
     free, or None where it covers all of it."""
@@ -183,6 +200,10 @@ class KeysOnWayland(unittest.TestCase):
 
     def test_the_message_answers_its_keys_after_a_click_on_the_window(self):
         with WestonWithInput() as session:
+            fonts = os.path.join(session.env["XDG_CONFIG_HOME"], "fontconfig")
+            os.makedirs(fonts, exist_ok=True)
+            with open(os.path.join(fonts, "fonts.conf"), "w", encoding="utf-8") as settings:
+                settings.write(FONTS)
             process = session.start(PROGRAM, QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client")
             self.addCleanup(lambda: process.poll() is None and process.kill())
             focus = lambda: keyboard_focus(session.output())

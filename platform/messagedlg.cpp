@@ -7,12 +7,15 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -177,6 +180,74 @@ private:
     int dpi_ = 0;
 };
 
+// The keys the message answers stay its own while it is open, also where the
+// window system has given the keyboard to a window that the message blocks:
+// on Wayland a click on the window, or the desktop activating it, gives the
+// window the keyboard, and the program cannot take it back for the message.
+// Qt drops the keys of a blocked window but offers them to the program's
+// shortcuts first, so the message holds shortcuts of its own for Enter, Esc and
+// its access keys, in use only while another window has the keyboard. Enter
+// and Esc then reach the message's focused button as if typed there; an access
+// key, with Alt or without as in the message itself, clicks its button.
+class KeptKeys
+{
+public:
+    explicit KeptKeys(QMessageBox &box)
+        : box_(box)
+    {
+        for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape }) {
+            keep(QKeySequence(key), [this, key] { typeIntoBox(key); });
+        }
+        for (QAbstractButton *button : box.buttons()) {
+            const QKeySequence accessKey = QKeySequence::mnemonic(button->text());
+            if (accessKey.isEmpty())
+                continue;
+            const auto click = [button] { button->animateClick(); };
+            keep(accessKey, click);
+            keep(QKeySequence(accessKey[0].key()), click);
+        }
+        useWhile(QGuiApplication::focusWindow());
+        focusFollowed_ = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &box,
+                                          [this](const QWindow *focus) { useWhile(focus); });
+    }
+
+    // The box deletes the shortcuts before its window, whose loss of the
+    // keyboard would reach them then.
+    ~KeptKeys() { QObject::disconnect(focusFollowed_); }
+
+    KeptKeys(const KeptKeys &) = delete;
+    KeptKeys &operator=(const KeptKeys &) = delete;
+
+private:
+    template<typename Answer> void keep(QKeySequence key, Answer answer)
+    {
+        auto *shortcut = new QShortcut(key, &box_);
+        shortcut->setContext(Qt::ApplicationShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, &box_, answer);
+        shortcuts_.push_back(shortcut);
+    }
+
+    // Qt offers a key sent to a widget to the shortcuts too; the key is the
+    // box's own on its way there.
+    void typeIntoBox(Qt::Key key)
+    {
+        useWhile(nullptr);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(box_.focusWidget() ? box_.focusWidget() : &box_, &press);
+        useWhile(QGuiApplication::focusWindow());
+    }
+
+    void useWhile(const QWindow *focus)
+    {
+        for (QShortcut *shortcut : shortcuts_)
+            shortcut->setEnabled(focus && focus != box_.windowHandle());
+    }
+
+    QMessageBox &box_;
+    std::vector<QShortcut *> shortcuts_;
+    QMetaObject::Connection focusFollowed_;
+};
+
 // The window the message belongs to: the active one, else the program's
 // visible main window, so that the message is its dialog even when the
 // window system has not made any window active.
@@ -219,6 +290,7 @@ TMsgDlgBtn MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons b
     box.winId();
     X11Window::keepOffTaskbars(&box);
     new ScreenCentring(&box, [&wrapping](QSize room) { wrapping.fitInto(room); });
+    const KeptKeys keptKeys(box);
     box.exec();
     for (const auto &[button, kind] : added) {
         if (box.clickedButton() == button)

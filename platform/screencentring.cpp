@@ -190,8 +190,9 @@ ScreenCentring::Frame ScreenCentring::frame() const
                  QSize(qRound(window_->width() * ratio), qRound(window_->height() * ratio)));
     QMargins sides;
     if (watchingX_) {
-        client.moveTopLeft(X11Window::clientPlace(window_));
-        sides = X11Window::frameSides(window_, client);
+        const X11Window::Framing framing = X11Window::framing(window_, client.size(), holders_);
+        client.moveTopLeft(framing.client);
+        sides = framing.sides;
     } else {
         const QRect frame = window_->frameGeometry();
         const QRect inner = window_->geometry();

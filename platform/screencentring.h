@@ -26,11 +26,17 @@
 // the middle of its frame where the user or the window manager put it, inside
 // the monitor's free area.
 //
+// The frame is the one that is there: on X11 the window the window manager
+// holds the window in, below the root, also where it announces another (a
+// window manager that draws its frame scaled may announce it unscaled).
+//
 // X tells of frames and places in screen pixels, Qt in logical ones: the
 // arithmetic is done in screen pixels. On X11 the window is moved in screen
 // pixels too, so that it stands centred to the pixel also where a logical
 // pixel is several of them. Elsewhere (Wayland, offscreen) the window is
 // placed through Qt whenever Qt sets its size, which the user cannot change.
+
+#include "x11window.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QMargins>
@@ -88,4 +94,5 @@ private:
     int placements_ = 0;
     Frame standing_;
     QMetaObject::Connection densityWatch_;
+    mutable X11Window::Holders holders_; // the windows that held it at the last look
 };

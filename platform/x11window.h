@@ -7,9 +7,10 @@
 
 #include <QMargins>
 #include <QPoint>
-#include <QRect>
+#include <QSize>
 
-#include <optional>
+#include <cstdint>
+#include <vector>
 
 class QWidget;
 
@@ -31,13 +32,29 @@ void keepOffTaskbars(QWidget *window);
 // of the window's place, frame or mapping; sets mapped where it tells which.
 bool tellsOfFrame(const void *event, const QWidget *window, bool &mapped);
 
-// Where the window's client area stands on the screen, in screen pixels.
-QPoint clientPlace(const QWidget *window);
+// Where the window's client area stands on the screen and the sides of the
+// frame around it, in screen pixels.
+struct Framing
+{
+    QPoint client;
+    QMargins sides;
+};
 
-// The sides of the frame around the window, in screen pixels: as the window
-// manager announces them, else as the outermost window that holds the window
-// (a window manager that frames it without saying so), else none.
-QMargins frameSides(const QWidget *window, const QRect &client);
+// The windows that held a window when its frame was last looked at, from its
+// parent outwards. The caller keeps them from one look to the next, so that a
+// look asks the X server all it needs at once, on the guess that the window
+// is held as it was, and waits for one answer.
+using Holders = std::vector<std::uint32_t>;
+
+// Where the window, of a size in screen pixels, stands, and the frame that is
+// there: the outermost window below the root that holds the window (the frame
+// window a window manager draws its frame in), whatever the window manager
+// announces; the announced frame (_NET_FRAME_EXTENTS) only where no window
+// holds it; else none. A frame window larger than the frame drawn in it
+// (borders left clear for resizing) is taken whole: the window stands centred
+// all the same where those borders are alike, and its drawn frame stays that
+// much further inside the free area.
+Framing framing(const QWidget *window, QSize size, Holders &holders);
 
 // Moves the window's client area to a place on the screen, in screen pixels.
 void moveClient(QWidget *window, QPoint place);

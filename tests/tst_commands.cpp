@@ -3,6 +3,7 @@
 // information message.
 
 #include "announcement.h"
+#include "messagedlg.h"
 #include "runtime.h"
 #include "window.h"
 
@@ -44,6 +45,8 @@ private slots:
     void informationBlocksTheWindow();
     void informationKeepsItsLines();
     void informationStandsWithItsWindow();
+    void messageKeepsItsKeys_data();
+    void messageKeepsItsKeys();
 
 private:
     void step(const QString &what);
@@ -624,6 +627,71 @@ void TestCommands::resultsAreAnnounced()
         = QAccessible::queryAccessibleInterface(announcements.constFirst());
     QVERIFY(accessible);
     QCOMPARE(accessible->role(), QAccessible::Notification);
+}
+
+void TestCommands::messageKeepsItsKeys_data()
+{
+    QTest::addColumn<bool>("windowHasTheKeyboard");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("answer");
+
+    for (const bool window : { true, false }) {
+        const char *where = window ? "window has the keyboard" : "message has the keyboard";
+        QTest::addRow("%s, Enter", where)
+            << window << int(mbOK) << int(Qt::Key_Return) << int(Qt::NoModifier) << int(mbOK);
+        QTest::addRow("%s, Enter on the keypad", where)
+            << window << int(mbOK) << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << int(mbOK);
+        QTest::addRow("%s, Esc", where) << window << int(mbOK | mbCancel) << int(Qt::Key_Escape)
+                                        << int(Qt::NoModifier) << int(mbCancel);
+        QTest::addRow("%s, Alt+N", where)
+            << window << int(mbYes | mbNo) << int(Qt::Key_N) << int(Qt::AltModifier) << int(mbNo);
+        QTest::addRow("%s, N", where)
+            << window << int(mbYes | mbNo) << int(Qt::Key_N) << int(Qt::NoModifier) << int(mbNo);
+    }
+}
+
+// Where the window system gives the keyboard to the window behind an open
+// message (a click on the window, on Wayland), Enter, Esc and the message's
+// access keys still answer the message, as they do where it has the keyboard
+// itself, each key once.
+void TestCommands::messageKeepsItsKeys()
+{
+    QFETCH(bool, windowHasTheKeyboard);
+    QFETCH(int, buttons);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, answer);
+
+    bool active = false;
+    bool typedAtTheWindow = false;
+    bool closed = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        active = QTest::qWaitFor([box] { return box->isActiveWindow(); });
+        QWindow *keyboard = box->windowHandle();
+        if (windowHasTheKeyboard) {
+            w.form->activateWindow();
+            typedAtTheWindow = QTest::qWaitFor(
+                [this] { return QGuiApplication::focusWindow() == w.form->windowHandle(); });
+            keyboard = w.form->windowHandle();
+        }
+        QTest::keyClick(keyboard, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        // An access key clicks a moment later, as Qt's own do.
+        closed = QTest::qWaitFor([box] { return !box->isVisible(); }, 1000);
+        if (!closed)
+            box->done(-1);
+    });
+    const TMsgDlgBtn answered
+        = MessageDlg(QStringLiteral("Frage"), TMsgDlgType::mtConfirmation, TMsgDlgButtons(buttons));
+
+    QVERIFY2(active, "the message never had the keyboard");
+    QVERIFY2(typedAtTheWindow == windowHasTheKeyboard, "the window never had the keyboard");
+    QVERIFY2(closed, "the key did not reach the message");
+    QCOMPARE(int(answered), answer);
 }
 
 KALVERO_WINDOW_TEST_MAIN(TestCommands)

@@ -70,6 +70,22 @@ class ScriptedWindowManager:
         self._run(lambda: [self._reframe(client, sides, announce=True)
                            for client in list(self._frames)])
 
+    def announce_unlike_frame(self, sides):
+        """Gives every framed window a frame of the sides with a title bar half
+        as high again, its top-left corner where it was, and announces the
+        sides as given: the frame that a window manager drawing at a larger
+        scale puts around a window while it announces its unscaled sizes."""
+        left, right, top, bottom = sides
+        drawn = (left, right, top * 3 // 2, bottom)
+
+        def step():
+            for client in list(self._frames):
+                self._reframe(client, drawn, announce=False)
+                window = self._x.create_resource_object("window", client)
+                window.change_property(self._extents_atom, Xatom.CARDINAL, 32, list(sides))
+
+        self._run(step)
+
     def poll(self):
         """Like a process's: None while it runs."""
         return None if self._thread.is_alive() else 0

@@ -77,6 +77,9 @@ TASK_PANE = "TaskPane"
 #   reframed  (with the tests' own window manager, started late) the window
 #             framed without news of the frame, then the frame announced, then
 #             changed, is centred anew after each step
+#   misannounced  (with the tests' own window manager) the window framed, then
+#             its frame drawn with a title bar half as high again as the one
+#             announced, stands centred by the frame drawn
 # The window and the message are centred on the monitor each belongs to: the
 # window on the primary one (the first where none is), the message on the
 # window's. "late" starts the window manager only once the window is on the
@@ -95,6 +98,8 @@ DESKTOPS = [
     ("late openbox", 120, "centred"),
     ("late openbox", 192, "centred"),
     ("late twm", 120, "centred"),
+    ("scripted", 120, "misannounced"),
+    ("scripted", 192, "misannounced"),
     ("openbox", 72, EVERYTHING, "extreme"),
     ("openbox", 288, "size centred message heading move captions", "extreme"),
     (None, 288, "size centred message", "extreme"),
@@ -381,6 +386,35 @@ class Desktop(unittest.TestCase):
             wait_for(lambda: self.session.framed(self.window), "the frame")
             self.session.round_trip(self.window)
             self.assert_centred(self.window, f"the window {what}", self.session.home_monitor())
+
+    def check_misannounced(self):
+        manager = self.session.window_manager
+        scale = max(1, self.dpi // 96)
+        manager.frame((scale,) * 4)
+        wait_for(lambda: self.session.framed(self.window), "the frame")
+        manager.announce_unlike_frame(tuple(side * scale for side in (4, 4, 24, 4)))
+        self.session.round_trip(self.window)
+        self.assertNotEqual(self.session.drawn_frame_geometry(self.window),
+                            self.session.frame_geometry(self.window),
+                            "the window manager drew the frame it announced")
+        monitor = self.session.home_monitor()
+
+        def offset():
+            x, y, width, height = self.session.drawn_frame_geometry(self.window)
+            return (x + width / 2 - (monitor.x + monitor.width / 2),
+                    y + height / 2 - (monitor.y + monitor.height / 2))
+
+        centred = lambda: all(abs(value) <= 1 for value in offset())
+        try:
+            wait_for(centred, "the window to be centred by its frame", timeout=5)
+        except TimeoutError:
+            self.fail(f"the window is not centred by the frame drawn around it: it stands "
+                      f"{offset()} from the middle by that frame, "
+                      f"{self.session.centring_offset(self.window, monitor)} by the frame "
+                      "announced")
+        self.session.round_trip(self.window)
+        self.assertTrue(centred(), f"the window left the middle again: it stands {offset()} "
+                                   "from it by the frame drawn around it")
 
     def check_heading(self):
         self.session.wait_for_focus(self.window)

@@ -3,7 +3,7 @@ without. Beside Xwayland the program runs through X, unless the user has
 chosen a platform himself; on Wayland alone it runs natively. Either way it
 works in full. Weston's headless desktop has no keyboard or mouse, so the
 program is worked the way a screen reader works it, through the accessibility
-bus."""
+bus. Where a click matters, Weston runs with a keyboard and a mouse."""
 
 import os
 import re
@@ -11,7 +11,8 @@ import unittest
 
 from atspi import children, descendants, role
 from test_accessibility import INFORMATION, switch_accessibility_on
-from wayland import WestonSession, buffers, in_child, platforms, toplevels
+from wayland import (WestonSession, WestonWithInput, buffers, in_child, keyboard_focus,
+                     platforms, toplevels)
 from xsession import TITLE, wait_for
 
 PROGRAM = os.environ["KALVERO_PROGRAM"]
@@ -171,6 +172,86 @@ class OnWayland(unittest.TestCase):
         # The message is a dialog of the main window.
         self.assertIs(message["parent"], main,
                       f"the message's parent is {(message['parent'] or {}).get('title')}")
+
+
+# The session's own font settings: the sans-serif faces are Liberation Sans
+# (what "Arial" is), ahead of whatever the machine prefers. Weston's kiosk
+# shell stands the message in the middle of the window, and in a face of
+# taller lines (Noto Sans) it would cover all of it, leaving nothing to click.
+FONTS = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <match target="pattern">
+    <test name="family"><string>sans-serif</string></test>
+    <edit name="family" mode="prepend_first" binding="strong">
+      <string>Liberation Sans</string>
+    </edit>
+  </match>
+</fontconfig>
+"""
+
+
+def uncovered(window, cover):
+    """The middle of the widest strip of the window that the cover leaves
+    free, or None where it covers all of it."""
+    x, y, width, height = window
+    left, top, cover_width, cover_height = cover
+    right, bottom = left + cover_width, top + cover_height
+    strips = [(x, y, width, top - y), (x, bottom, width, y + height - bottom),
+              (x, y, left - x, height), (right, y, x + width - right, height)]
+    strips = [strip for strip in strips if min(strip[2:]) > 2]
+    if not strips:
+        return None
+    x, y, width, height = max(strips, key=lambda strip: min(strip[2:]))
+    return x + width // 2, y + height // 2
+
+
+class KeysOnWayland(unittest.TestCase):
+    """The message keeps its keys natively on Wayland: where a click on the
+    window gives the window the keyboard while the message is open, Enter and
+    Esc still answer the message, and the keys are the window's again once it
+    has closed."""
+
+    def test_the_message_answers_its_keys_after_a_click_on_the_window(self):
+        with WestonWithInput() as session:
+            fonts = os.path.join(session.env["XDG_CONFIG_HOME"], "fontconfig")
+            os.makedirs(fonts, exist_ok=True)
+            with open(os.path.join(fonts, "fonts.conf"), "w", encoding="utf-8") as settings:
+                settings.write(FONTS)
+            process = session.start(PROGRAM, QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client")
+            self.addCleanup(lambda: process.poll() is None and process.kill())
+            focus = lambda: keyboard_focus(session.output())
+            self.wait(lambda: TITLE in session.windows() and focus() == TITLE,
+                      "the window never had the keyboard", session)
+            for key in ("Return", "Escape"):
+                # Alt+I works on the window: it has the keys again after the
+                # message of the round before.
+                session.key("alt+i")
+                self.wait(lambda: MESSAGE in session.windows() and focus() == MESSAGE,
+                          f"before {key}: Alt+I opened no message with the keyboard", session)
+                shown = session.windows()
+                point = uncovered(shown[TITLE], shown[MESSAGE])
+                self.assertIsNotNone(point, f"the message covers the window: {shown}")
+                session.click(*point)
+                self.wait(lambda: focus() == TITLE,
+                          "the click on the window did not give it the keyboard", session)
+                session.key(key)
+                self.wait(lambda: MESSAGE not in session.windows(),
+                          f"{key} did not reach the message after a click on the window", session)
+            # Alt+S, with "Sortieren" greyed, ends the program from the window.
+            session.key("alt+s")
+            try:
+                self.assertEqual(session.wait_for_exit(process, timeout=5), 0)
+            except TimeoutError:
+                self.fail("after Escape: Alt+S did not end the program; the keyboard is on "
+                          f"{focus()!r}")
+
+    def wait(self, condition, failure, session):
+        try:
+            wait_for(condition, failure, timeout=5)
+        except TimeoutError:
+            self.fail(f"{failure}; the keyboard is on {keyboard_focus(session.output())!r}, "
+                      f"the windows are {session.windows()}")
 
 
 if __name__ == "__main__":

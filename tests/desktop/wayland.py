@@ -2,8 +2,12 @@
 a runtime folder of its own, with or without Xwayland beside it, a session bus
 of its own, and the program started as a user starts it there.
 
-The headless backend has no input device, so nothing here types or clicks;
-the program is worked through the accessibility bus instead.
+The headless backend has no input device, so nothing there types or clicks;
+the program is worked through the accessibility bus instead. Where the hands
+of a user are wanted, Weston runs on its X11 backend instead, as a window
+filling an Xvfb of its own (WestonWithInput): xdotool's keys and clicks on
+that Xvfb reach Weston as a keyboard and a mouse, and Weston's debug stream
+tells where it shows each window.
 
 Everything started here is ended by its process id. Nothing sleeps for a fixed
 time: every wait polls for the state it waits for, up to a deadline.
@@ -18,7 +22,7 @@ import subprocess
 import tempfile
 import traceback
 
-from xsession import DEADLINE, end, lock_holder, start_bus, wait_for
+from xsession import DEADLINE, XSession, end, lock_holder, start_bus, wait_for
 
 # The runtime folder is the session's own, so this name is free in it.
 SOCKET = "wayland-0"
@@ -32,6 +36,7 @@ class WestonSession:
         self.height = height
         self.processes = []
         self.display = None
+        self._x_session = None
         self.home = tempfile.mkdtemp(prefix="kalvero-wayland-")
         self.env = dict(os.environ)
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
@@ -71,14 +76,19 @@ class WestonSession:
         # by hand.
         _, self.env["DBUS_SESSION_BUS_ADDRESS"] = start_bus(self.spawn, self.home)
 
+    def _backend(self):
+        """The compositor's backend and shell, and its environment."""
+        return ["--backend=headless-backend.so"], self.env
+
     def _start_compositor(self, xwayland):
         self.log = os.path.join(self.home, "weston.log")
-        command = ["weston", "--backend=headless-backend.so", "--use-pixman", "--no-config",
-                   f"--socket={SOCKET}", f"--width={self.width}", f"--height={self.height}",
-                   "--idle-time=0", f"--log={self.log}", f"--scale={self.scale}"]
+        backend, environment = self._backend()
+        command = ["weston", *backend, "--use-pixman", "--no-config", f"--socket={SOCKET}",
+                   f"--width={self.width}", f"--height={self.height}", "--idle-time=0",
+                   f"--log={self.log}", f"--scale={self.scale}"]
         if xwayland:
             command.append("--xwayland")
-        self.compositor = self.spawn(*command, stdout=subprocess.DEVNULL,
+        self.compositor = self.spawn(*command, env=environment, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         path = os.path.join(self.runtime, SOCKET)
         wait_for(lambda: self._answers(path), "the compositor's socket")
@@ -117,6 +127,8 @@ class WestonSession:
 
     def close(self):
         end(self.processes)
+        if self._x_session is not None:
+            self._x_session.close()
         shutil.rmtree(self.home, ignore_errors=True)
 
     def __enter__(self):
@@ -144,6 +156,64 @@ class WestonSession:
             return process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise TimeoutError("the program did not end") from None
+
+
+class WestonWithInput(WestonSession):
+    """Weston on its X11 backend, its output a window filling an Xvfb of its
+    own, with the kiosk shell: a click on a window gives it the keyboard, as
+    GNOME and Plasma do. (Weston's own desktop shell gives the keyboard to a
+    window's last dialog instead.) The X session is only Weston's screen and
+    the user's hands; the program sees Wayland alone."""
+
+    def _backend(self):
+        self._x_session = XSession(width=self.width, height=self.height, window_manager=None)
+        environment = dict(self.env, DISPLAY=self._x_session.display)
+        return ["--backend=x11-backend.so", "--shell=kiosk-shell.so", "--debug"], environment
+
+    def hands(self, *arguments):
+        """xdotool on Weston's X display."""
+        self._x_session.run("xdotool", *arguments)
+
+    def click(self, x, y):
+        """Clicks at a point of Weston's screen. Weston follows the X pointer
+        by its moves: from the far corner to the near one it stops at its own
+        corner, and from there on both pointers stand on the same pixel."""
+        self.hands("mousemove", str(self.width - 1), str(self.height - 1), "mousemove", "0", "0",
+                   "mousemove", str(x), str(y), "click", "1")
+
+    def key(self, key):
+        self.hands("key", key)
+
+    def windows(self):
+        """The windows Weston shows, by title: x, y, width, height."""
+        graph = self.run("weston-debug", "scene-graph", timeout=5)
+        return {title: (int(x), int(y), int(right) - int(x), int(bottom) - int(y))
+                for title, x, y, right, bottom in re.findall(
+                    r"top-level window '(.*)' of .*\):\n\s+position: \((-?\d+), (-?\d+)\) -> "
+                    r"\((-?\d+), (-?\d+)\)", graph)}
+
+
+def keyboard_focus(output):
+    """The title of the program's Wayland toplevel that has the keyboard, or
+    None, read from the events WAYLAND_DEBUG=client logs."""
+    surfaces = {}  # xdg_surface id: wl_surface id
+    titles = {}  # wl_surface id: title
+    toplevel_surface = {}  # xdg_toplevel id: wl_surface id
+    focus = None
+    for line in output.splitlines():
+        if found := re.search(r"get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\)",
+                              line):
+            surfaces[found.group(1)] = found.group(2)
+        elif found := re.search(r"xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@(\d+)\)",
+                                line):
+            toplevel_surface[found.group(2)] = surfaces.get(found.group(1))
+        elif found := re.search(r'-> xdg_toplevel@(\d+)\.set_title\("(.*)"\)$', line):
+            titles[toplevel_surface.get(found.group(1))] = found.group(2)
+        elif found := re.search(r"wl_keyboard@\d+\.enter\(\d+, wl_surface@(\d+),", line):
+            focus = found.group(1)
+        elif re.search(r"wl_keyboard@\d+\.leave\(", line):
+            focus = None
+    return titles.get(focus)
 
 
 def platforms(pid):

@@ -564,6 +564,12 @@ class XSession:
         x, y, width, height = self.client_geometry(window)
         return x - left, y - top, width + left + right, height + top + bottom
 
+    def drawn_frame_geometry(self, window):
+        """The window with the frame the window manager has drawn around it,
+        whatever it announces: the window's top-level ancestor, border and
+        all. x, y, width, height."""
+        return self.outer_geometry(self.top_level(window))
+
     def monitor_of(self, window):
         """The monitor that holds the window, frame and all: the one that
         holds most of it, the first of them where two hold as much."""

@@ -6,10 +6,14 @@
 #include "runtime.h"
 #include "window.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <algorithm>
@@ -370,27 +374,75 @@ void TestCommands::informationBlocksTheWindow()
     QCOMPARE(w.bitBtnBubbleSort->isEnabled(), !readyToSort);
 }
 
+namespace {
+
+// One line of the message's text as its label lays it out: what it says, how
+// wide it would be on one line, and the visual lines it takes.
+struct LaidOutLine
+{
+    QString text;
+    qreal unwrapped = 0;
+    int visualLines = 0;
+};
+
+// The label of a message box is text-selectable, so it lays its text out in
+// a document of its own, at its width, each line of the text a paragraph.
+// Read from there after the label has drawn itself, the lines are those on
+// the screen, in whatever face the desktop gives the message. The rectangle
+// is the one the drawn lines take in the label.
+QList<LaidOutLine> laidOut(QLabel *label, QRectF &inked)
+{
+    label->grab();
+    const QTextDocument *document = label->findChild<QTextDocument *>();
+    if (!document)
+        return {};
+    const QFontMetricsF metrics(label->font());
+    QList<LaidOutLine> lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const QRectF paragraph = document->documentLayout()->blockBoundingRect(block);
+        inked |= QRectF(paragraph.left(), paragraph.top(), 0, paragraph.height());
+        for (int i = 0; i < layout->lineCount(); ++i)
+            inked |= layout->lineAt(i).naturalTextRect().translated(paragraph.topLeft());
+        lines.append(
+            { block.text(), metrics.horizontalAdvance(block.text()), layout->lineCount() });
+    }
+    return lines;
+}
+
+QString described(const QList<LaidOutLine> &lines)
+{
+    QStringList parts;
+    for (const LaidOutLine &line : lines)
+        parts.append(QStringLiteral("%1 on %2 (%3 px)")
+                         .arg(line.text)
+                         .arg(line.visualLines)
+                         .arg(line.unwrapped));
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
 // The message is the window's dialog, centred on the screen; each of its lines
 // stands on one line where it fits within half the screen's width, and the box
-// is no wider than its text needs.
+// is no wider and no higher than its text needs. What is looked at is the text
+// as the label lays it out and draws it, whatever face the desktop's fonts
+// give it.
 void TestCommands::informationKeepsItsLines()
 {
     QWidget *owner = nullptr;
     QRect boxGeometry;
-    int labelWidth = 0;
-    int labelHeight = 0;
-    QFontMetrics metrics(QApplication::font());
-    QFont font;
+    QSize label;
+    QList<LaidOutLine> lines;
+    QRectF inked;
     MessageAnswerer answerer(MessageAnswerer::PressEsc, [&] {
         QWidget *box = QApplication::activeModalWidget();
         owner = box->parentWidget();
         boxGeometry = box->frameGeometry();
-        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-        QVERIFY(label);
-        labelWidth = label->width();
-        labelHeight = label->height();
-        metrics = label->fontMetrics();
-        font = label->font();
+        auto *text = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(text);
+        label = text->size();
+        lines = laidOut(text, inked);
     });
     w.click(w.bitBtnInformation);
     QCOMPARE(answerer.seen.size(), 1);
@@ -401,30 +453,38 @@ void TestCommands::informationKeepsItsLines()
     QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
              qPrintable(QStringLiteral("%1, %2 screen pixels off").arg(off.x()).arg(off.y())));
 
-    const int half = w.form->screen()->geometry().width() / 2;
-    int widest = 0;
-    int lines = 0;
-    for (const QString &line : informationLines()) {
-        const int width = metrics.horizontalAdvance(line);
-        widest = std::max(widest, width);
-        lines += width <= half ? 1 : 2;
+    QVERIFY2(!lines.isEmpty(), "the message's label lays out no text");
+    QStringList texts;
+    qreal widest = 0;
+    for (const LaidOutLine &line : lines) {
+        texts.append(line.text);
+        widest = std::max(widest, line.unwrapped);
     }
-    if (widest <= half) {
-        // Every line fits: the text is as wide as its longest line, and as
+    QCOMPARE(texts, informationLines());
+    // No line is cut off: all of them lie within the label.
+    QVERIFY2(QRectF(QPointF(), QSizeF(label)).adjusted(-0.5, -0.5, 0.5, 0.5).contains(inked),
+             qPrintable(QStringLiteral("the lines take %1 in a label of %2")
+                            .arg(QDebug::toString(inked), QDebug::toString(label))));
+    const int half = w.form->screen()->geometry().width() / 2;
+    if (widest <= half - 1) {
+        // Every line fits: each stands on one line, the text is as wide as
+        // its longest line with the pixel the text cursor may take, and as
         // high as its lines.
-        QVERIFY2(labelWidth >= widest && labelWidth <= widest + 2,
-                 qPrintable(QStringLiteral("%1 for %2").arg(labelWidth).arg(widest)));
-        QCOMPARE(labelHeight,
-                 metrics
-                     .boundingRect(QRect(0, 0, labelWidth, 10000), Qt::TextWordWrap,
-                                   informationLines().join(u'\n'))
-                     .height());
-        // The label lays its lines out in fractions of a pixel.
-        QCOMPARE(qRound(labelHeight / QFontMetricsF(font).lineSpacing()),
-                 informationLines().size());
+        for (const LaidOutLine &line : lines)
+            QVERIFY2(line.visualLines == 1, qPrintable("wrapped: " + described(lines)));
+        QVERIFY2(label.width() >= widest && label.width() <= widest + 2,
+                 qPrintable(QStringLiteral("%1 for %2").arg(label.width()).arg(widest)));
+        QVERIFY2(std::abs(label.height() - inked.height()) < 1,
+                 qPrintable(QStringLiteral("%1 high for lines %2 high")
+                                .arg(label.height())
+                                .arg(inked.height())));
     } else {
-        QCOMPARE(labelWidth, half);
-        QVERIFY(labelHeight / metrics.lineSpacing() >= lines);
+        // A line wraps only where it is wider than half the screen.
+        QCOMPARE(label.width(), half);
+        for (const LaidOutLine &line : lines)
+            QVERIFY2((line.visualLines == 1) == (line.unwrapped <= half - 1)
+                         || std::abs(line.unwrapped - half) <= 1,
+                     qPrintable(described(lines)));
     }
 }
 

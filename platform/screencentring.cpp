@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -42,6 +43,20 @@ QRect inScreenPixels(const QRect &logical, const QScreen *screen)
     const qreal ratio = screen->devicePixelRatio();
     return { inScreenPixels(logical.topLeft(), screen),
              QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)) };
+}
+
+// What the panels leave of the monitor, in screen pixels. Qt tells it in
+// logical pixels, rounded to whole ones: where a logical pixel is two screen
+// pixels and a task bar is an odd number of them high, that is a pixel more
+// than there is. Where the window manager tells it, it is taken from there.
+QRect freeArea(const QScreen *screen)
+{
+    const QRect whole = inScreenPixels(screen->geometry(), screen);
+    if (X11Window::available()) {
+        if (const std::optional<QRect> work = X11Window::workArea())
+            return whole & *work;
+    }
+    return inScreenPixels(screen->availableGeometry(), screen);
 }
 
 } // namespace
@@ -172,7 +187,7 @@ QPoint ScreenCentring::centredPlace(const Frame &frame) const
 {
     const QScreen *screen = monitor();
     const QRect whole = inScreenPixels(screen->geometry(), screen);
-    const QRect free = inScreenPixels(screen->availableGeometry(), screen);
+    const QRect free = freeArea(screen);
     const QSize outer = frame.outer.size();
     const int x = whole.x() + (whole.width() - outer.width()) / 2;
     const int y = whole.y() + (whole.height() - outer.height()) / 2;
@@ -188,7 +203,7 @@ ScreenCentring::Frame ScreenCentring::fitted(const Frame &frame) const
     if (!fit_)
         return frame;
     const QScreen *screen = monitor();
-    const QRect free = inScreenPixels(screen->availableGeometry(), screen);
+    const QRect free = freeArea(screen);
     const qreal ratio = window_->devicePixelRatioF();
     const QSize before = window_->size();
     const QMargins &sides = frame.sides;

@@ -174,6 +174,26 @@ QMargins frameSides(const QWidget *window, const QRect &client)
              frame.right() - client.right(), frame.bottom() - client.bottom() };
 }
 
+std::optional<QRect> workArea()
+{
+    xcb_connection_t *c = connection();
+    const auto cardinals = [c](const char *name, std::uint32_t count) {
+        return owned(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root(), atom(name), XCB_ATOM_CARDINAL, 0, count), nullptr));
+    };
+    std::uint32_t desktop = 0;
+    if (const auto current = cardinals("_NET_CURRENT_DESKTOP", 1);
+        current && current->format == 32 && xcb_get_property_value_length(current.get()) == 4)
+        desktop = *static_cast<const std::uint32_t *>(xcb_get_property_value(current.get()));
+    const auto areas = cardinals("_NET_WORKAREA", 4 * (desktop + 1));
+    if (!areas || areas->format != 32
+        || xcb_get_property_value_length(areas.get()) < int(16 * (desktop + 1)))
+        return std::nullopt;
+    const auto *area
+        = static_cast<const std::uint32_t *>(xcb_get_property_value(areas.get())) + 4 * desktop;
+    return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
+}
+
 void moveClient(QWidget *window, QPoint place)
 {
     // Qt has told the window manager that a place is the client area's
@@ -208,6 +228,11 @@ QPoint clientPlace(const QWidget *)
 QMargins frameSides(const QWidget *, const QRect &)
 {
     return {};
+}
+
+std::optional<QRect> workArea()
+{
+    return std::nullopt;
 }
 
 void moveClient(QWidget *, QPoint) { }

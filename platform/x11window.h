@@ -39,6 +39,11 @@ QPoint clientPlace(const QWidget *window);
 // (a window manager that frames it without saying so), else none.
 QMargins frameSides(const QWidget *window, const QRect &client);
 
+// What the panels and task bars leave of the screen, as the window manager
+// tells it (_NET_WORKAREA of the current desktop), in screen pixels; nothing
+// where no one tells.
+std::optional<QRect> workArea();
+
 // Moves the window's client area to a place on the screen, in screen pixels.
 void moveClient(QWidget *window, QPoint place);
 

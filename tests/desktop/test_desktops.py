@@ -69,8 +69,10 @@ TASK_PANE = "TaskPane"
 #   moved     the message opened after the window was moved to the other
 #             monitor stands in the middle of that one
 #   fits      the window, frame and all, lies within the free area (what the
-#             panels leave) in the proportions of its design, and is centred
+#             panels leave), to the pixel, in the proportions of its design, as
+#             large as fits, and is centred as far as the free area lets it
 #   message_fits  so does the message
+#   panel     the task bar lies along the bottom of the screen
 #   functions the window offers only move, minimise and close
 #   taskbar   the message stays off the task bar
 #   reframed  (with the tests' own window manager, started late) the window
@@ -109,6 +111,9 @@ DESKTOPS = [
     ("late scripted", 192, "reframed"),
     ("icewm", 120, "size centred message heading move functions taskbar"),
     ("icewm", 192, "size centred message functions taskbar"),
+    # A task bar on screens too small for the window at its density.
+    ("icewm", 192, "panel fits message_fits", "small"),
+    ("icewm", 240, "panel fits message_fits", "small 800x600"),
 ]
 
 
@@ -203,19 +208,48 @@ class Desktop(unittest.TestCase):
                         f"{what} left the middle again: it stands "
                         f"{self.session.centring_offset(window, monitor)} from it")
 
-    def assert_within_free_area(self, window, what):
-        """The window, frame and all, lies within what the panels leave of
-        the monitor it belongs to."""
-        x, y, width, height = frame = self.session.frame_geometry(window)
+    def free_edges(self, window):
+        """What the panels leave of the monitor the window belongs to: left,
+        top, right and bottom edges, in screen pixels."""
         free = self.session.free_area()
         monitor = self.session.monitor_of(window)
-        left, top = max(free[0], monitor.x), max(free[1], monitor.y)
-        right = min(free[0] + free[2], monitor.x + monitor.width)
-        bottom = min(free[1] + free[3], monitor.y + monitor.height)
-        self.assertTrue(x >= left - 1 and y >= top - 1 and x + width <= right + 1
-                        and y + height <= bottom + 1,
-                        f"{what} runs off the free area {left},{top} to {right},{bottom}: "
-                        f"its frame is {width}x{height} at {x},{y}")
+        return (max(free[0], monitor.x), max(free[1], monitor.y),
+                min(free[0] + free[2], monitor.x + monitor.width),
+                min(free[1] + free[3], monitor.y + monitor.height))
+
+    def assert_within_free_area(self, window, what):
+        """The window, frame and all, lies within what the panels leave of
+        the monitor it belongs to, to the pixel: its title bar can be
+        reached, and every control is on the screen. The frame and the free
+        area are both what X tells, in screen pixels; nothing is rounded."""
+        x, y, width, height = self.session.frame_geometry(window)
+        left, top, right, bottom = self.free_edges(window)
+        over = {"left": left - x, "top": top - y, "right": x + width - right,
+                "bottom": y + height - bottom}
+        over = {edge: pixels for edge, pixels in over.items() if pixels > 0}
+        self.assertFalse(over, f"{what} runs off the free area {left},{top} to {right},{bottom} "
+                               f"by {over} pixels: its frame is {width}x{height} at {x},{y}")
+
+    def assert_centred_in_free_area(self, window, what):
+        """The window, frame and all, stands in the middle of its monitor as
+        far as the free area lets it: where it does not fit there, it stands
+        against the free area's edge."""
+        monitor = self.session.monitor_of(window)
+        left, top, right, bottom = self.free_edges(window)
+
+        def off():
+            x, y, width, height = self.session.frame_geometry(window)
+            want_x = min(max(monitor.x + (monitor.width - width) / 2, left), right - width)
+            want_y = min(max(monitor.y + (monitor.height - height) / 2, top), bottom - height)
+            return x - want_x, y - want_y
+
+        try:
+            wait_for(lambda: all(abs(pixels) <= 1 for pixels in off()),
+                     f"{what} to stand centred", timeout=5)
+        except TimeoutError:
+            self.fail(f"{what} stands {off()} from the middle of the monitor {monitor}, as far "
+                      f"as the free area {left},{top} to {right},{bottom} lets it: its frame "
+                      f"is {self.session.frame_geometry(window)}")
 
     def open_message(self):
         self.session.wait_for_focus(self.window)
@@ -304,6 +338,8 @@ class Desktop(unittest.TestCase):
 
     def check_fits(self):
         self.settled()
+        self.assert_centred_in_free_area(self.window, "the window")
+        self.session.round_trip(self.window)
         self.assert_within_free_area(self.window, "the window")
         width, height = self.session.client_geometry(self.window)[2:]
         self.assertLessEqual(abs(height - width * CLIENT[1] / CLIENT[0]), 1,
@@ -316,13 +352,23 @@ class Desktop(unittest.TestCase):
         self.assertTrue(free[2] - frame[2] <= near or free[3] - frame[3] <= near,
                         f"the window, {frame[2]}x{frame[3]} with its frame, could be larger "
                         f"in the free area {free[2]}x{free[3]}")
-        self.check_centred()
 
     def check_message_fits(self):
         message = self.open_message()
+        self.assert_centred_in_free_area(message, "the message")
         self.session.round_trip(message)
         self.assert_within_free_area(message, "the message")
         self.close_message()
+
+    def check_panel(self):
+        """The row's premise: the desktop's task bar lies along the bottom of
+        the screen, as icewm's does by default, and the free area is the rest
+        of the screen above it."""
+        self.settled()
+        free = self.session.free_area()
+        self.assertTrue(free[:3] == (0, 0, self.session.width) and free[3] < self.session.height,
+                        f"the free area {free} is not the {self.session.width}x"
+                        f"{self.session.height} screen above a task bar along its bottom")
 
     def check_functions(self):
         self.settled()

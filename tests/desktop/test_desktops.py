@@ -78,6 +78,8 @@ TASK_PANE = "TaskPane"
 #   reframed  (with the tests' own window manager, started late) the window
 #             framed without news of the frame, then the frame announced, then
 #             changed, is centred anew after each step
+#   redecorated  (the same) the frame then changed alone, its extents and
+#             the frame window, with no configure of the window, is centred anew
 # The window and the message are centred on the monitor each belongs to: the
 # window on the primary one (the first where none is), the message on the
 # window's. "late" starts the window manager only once the window is on the
@@ -111,6 +113,9 @@ DESKTOPS = [
     ("late scripted", 192, "reframed"),
     ("icewm", 120, "size centred message heading move functions taskbar"),
     ("icewm", 192, "size centred message functions taskbar"),
+    # A frame that changes alone, without a configure of the window.
+    ("late scripted", 144, "redecorated"),
+    ("late scripted", 240, "redecorated"),
     # A task bar on screens too small for the window at its density.
     ("icewm", 192, "panel fits message_fits", "small"),
     ("icewm", 240, "panel fits message_fits", "small 800x600"),
@@ -421,6 +426,21 @@ class Desktop(unittest.TestCase):
         steps = [("once framed", manager.frame, (1, 1, 1, 1)),
                  ("once its frame was announced", manager.announce, (4, 4, 24, 4)),
                  ("once its frame changed", manager.announce, (6, 6, 36, 6))]
+        for what, step, sides in steps:
+            step(tuple(side * scale for side in sides))
+            wait_for(lambda: self.session.framed(self.window), "the frame")
+            self.session.round_trip(self.window)
+            self.assert_centred(self.window, f"the window {what}", self.session.home_monitor())
+
+    def check_redecorated(self):
+        # The frame changes alone, as when the window manager swaps its
+        # theme: only its extents and the frame window tell of it.
+        manager = self.session.window_manager
+        scale = max(1, self.dpi // 96)
+        steps = [("once framed", manager.frame, (4, 4, 24, 4)),
+                 ("once its frame was announced", manager.announce, (4, 4, 24, 4)),
+                 ("once its frame grew alone", manager.redecorate, (4, 40, 24, 60)),
+                 ("once its frame shrank alone", manager.redecorate, (4, 2, 24, 2))]
         for what, step, sides in steps:
             step(tuple(side * scale for side in sides))
             wait_for(lambda: self.session.framed(self.window), "the frame")

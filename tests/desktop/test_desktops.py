@@ -72,6 +72,9 @@ TASK_PANE = "TaskPane"
 #             panels leave), to the pixel, in the proportions of its design, as
 #             large as fits, and is centred as far as the free area lets it
 #   message_fits  so does the message
+#   message_wraps  (on a small screen) where the message's lines wrap, or its
+#             type is made smaller, it takes the free area's width; its type
+#             is never larger than the desktop's
 #   panel     the task bar lies along the bottom of the screen
 #   functions the window offers only move, minimise and close
 #   taskbar   the message stays off the task bar
@@ -106,9 +109,9 @@ DESKTOPS = [
     ("openbox", 192, "centred message moved", "primary right"),
     ("openbox", 120, "centred message", "no primary"),
     (None, 120, "centred message moved", "primary right"),
-    ("openbox", 192, "fits message_fits", "small"),
-    (None, 192, "fits message_fits", "small"),
-    ("openbox", 240, "fits message_fits", "small 800x600"),
+    ("openbox", 192, "fits message_fits message_wraps", "small"),
+    (None, 192, "fits message_fits message_wraps", "small"),
+    ("openbox", 240, "fits message_fits message_wraps", "small 800x600"),
     ("late scripted", 120, "reframed"),
     ("late scripted", 192, "reframed"),
     ("icewm", 120, "size centred message heading move functions taskbar"),
@@ -117,8 +120,8 @@ DESKTOPS = [
     ("late scripted", 144, "redecorated"),
     ("late scripted", 240, "redecorated"),
     # A task bar on screens too small for the window at its density.
-    ("icewm", 192, "panel fits message_fits", "small"),
-    ("icewm", 240, "panel fits message_fits", "small 800x600"),
+    ("icewm", 192, "panel fits message_fits message_wraps", "small"),
+    ("icewm", 240, "panel fits message_fits message_wraps", "small 800x600"),
 ]
 
 
@@ -182,6 +185,66 @@ def final_colon(ink, threshold=0.2):
 def drawing(ink):
     """The coverage rectangle in characters, for a failure's message."""
     return "\n".join("".join(" .:#"[min(3, int(value * 4))] for value in row) for row in ink)
+
+
+# The message's text: its lines, three of them empty.
+MESSAGE_LINES = 10
+
+
+def text_lines(picture):
+    """The lines of text in a picture of the message, as the eye finds them:
+    the tops of the bands of rows that hold dark grey ink, right of the
+    message's picture (the first columns that hold any) and above its button
+    (the last band). A band of only a few rows, such as the dot of an "i" in
+    a line of small letters, belongs to the line below it."""
+    inked = [[max(pixel) - min(pixel) < 40 and sum(pixel) < 300
+              for pixel in (picture.rgb(x, y) for x in range(picture.width))]
+             for y in range(picture.height)]
+    columns = runs([x for x in range(picture.width) if any(row[x] for row in inked)])
+    if not columns:
+        return []
+    bands = runs([y for y in range(picture.height) if any(inked[y][columns[0][-1] + 1:])])[:-1]
+    if not bands:
+        return []
+    tallest = max(len(band) for band in bands)
+    tops = []
+    joined = False
+    for band in bands:
+        if not joined:
+            tops.append(band[0])
+        joined = len(band) < tallest / 3
+    return tops
+
+
+def line_spacing(tops):
+    """How many lines of text there are from the first to the last of the
+    tops, empty ones between them too, and how far apart they stand: one
+    line's spacing is the gap that most pairs of neighbours have."""
+    gaps = [below - above for above, below in zip(tops, tops[1:])]
+    single = [gap for gap in gaps if gap < 1.5 * min(gaps)]
+    guess = sum(single) / len(single)
+    lines = 1 + sum(round(gap / guess) for gap in gaps)
+    return lines, (tops[-1] - tops[0]) / (lines - 1)
+
+
+# The message's lines at the desktop's type, by density: (lines, spacing).
+DESKTOP_TYPE = {}
+
+
+def message_at_desktop_type(dpi):
+    """The message's lines and their spacing as it stands on a screen wide
+    and high enough for it at the density, in the desktop's type, taken once
+    for each density: a session of its own without a window manager."""
+    if dpi not in DESKTOP_TYPE:
+        with XSession(dpi=dpi, width=FULL_HD[0], height=FULL_HD[1],
+                      window_manager=None) as session:
+            process, window = session.start(PROGRAM)
+            session.wait_for_focus(window)
+            session.key("alt+i")
+            message = session.wait_for_window("Informationen", pid=process.pid)
+            session.round_trip(message)
+            DESKTOP_TYPE[dpi] = line_spacing(text_lines(session.picture(message)))
+    return DESKTOP_TYPE[dpi]
 
 
 class Desktop(unittest.TestCase):
@@ -365,10 +428,42 @@ class Desktop(unittest.TestCase):
         self.assert_within_free_area(message, "the message")
         self.close_message()
 
+    def check_message_wraps(self):
+        # On a small screen the message's lines wrapped at half the screen's
+        # width would make it higher than the free area: where they wrap,
+        # they take the free area's whole width, and only where that is
+        # still too high is the type made smaller. What is looked at is what
+        # X shows: the box against the free area, and its lines of text,
+        # how many and how far apart, against those of the message in the
+        # desktop's type on a large screen.
+        desktop_lines, desktop_spacing = message_at_desktop_type(self.dpi)
+        self.assertEqual(desktop_lines, MESSAGE_LINES,
+                         "the message on a large screen does not show its lines unwrapped")
+        message = self.open_message()
+        self.session.round_trip(message)
+        tops = text_lines(self.session.picture(message))
+        self.assertGreater(len(tops), 1, "the message shows no lines of text")
+        lines, spacing = line_spacing(tops)
+        width, height = self.session.frame_geometry(message)[2:]
+        left, top, right, bottom = self.free_edges(message)
+        ratio = max(1, self.dpi // 96)
+        shown = (f"its {lines} lines stand {spacing:g} pixels apart, {desktop_spacing:g} in "
+                 f"the desktop's type; its box is {width}x{height} in the free area "
+                 f"{right - left}x{bottom - top}")
+        self.assertLessEqual(spacing, desktop_spacing + 1,
+                             f"the message's type is larger than the desktop's: {shown}")
+        smaller = spacing < desktop_spacing - ratio / 2
+        if lines > MESSAGE_LINES or smaller:
+            # One logical pixel narrower than the free area at most.
+            self.assertGreater(width, right - left - ratio,
+                               "the message's lines wrap or its type was made smaller, and its "
+                               f"box does not take the free area's width: {shown}")
+        self.close_message()
+
     def check_panel(self):
-        """The row's premise: the desktop's task bar lies along the bottom of
-        the screen, as icewm's does by default, and the free area is the rest
-        of the screen above it."""
+        # The row's premise: the desktop's task bar lies along the bottom of
+        # the screen, as icewm's does by default, and the free area is the
+        # rest of the screen above it.
         self.settled()
         free = self.session.free_area()
         self.assertTrue(free[:3] == (0, 0, self.session.width) and free[3] < self.session.height,

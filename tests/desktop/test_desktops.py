@@ -315,6 +315,8 @@ class Desktop(unittest.TestCase):
             wait_for(lambda: all(abs(pixels) <= 1 for pixels in off()),
                      f"{what} to stand centred", timeout=5)
         except TimeoutError:
+            # Where it stands off the free area, that is the worse fault.
+            self.assert_within_free_area(window, what)
             self.fail(f"{what} stands {off()} from the middle of the monitor {monitor}, as far "
                       f"as the free area {left},{top} to {right},{bottom} lets it: its frame "
                       f"is {self.session.frame_geometry(window)}")

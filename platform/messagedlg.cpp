@@ -64,7 +64,8 @@ QString withLineFeeds(QString text)
 // limit of its own, so the text is given the width of its longest line, up to
 // that half. Where the box is then too large for the room its screen leaves
 // it, the lines may take all of the room's width, and where it is still too
-// high, its type is made smaller until it fits.
+// high, its type is made smaller, the lines still taking that width, until it
+// fits.
 class Wrapping
 {
 public:
@@ -79,17 +80,21 @@ public:
         if (!label_ || room == room_)
             return;
         room_ = room;
+        box_.setFont(font_);
+        wrapAt(box_.screen()->geometry().width() / 2);
+        if (fits(room))
+            return;
+        // What stands beside the text, the picture and the margins, keeps
+        // its width whatever the type.
+        const int beside = box_.width() - label_->width();
         QFont font = font_;
         for (;;) {
-            box_.setFont(font);
-            wrapAt(box_.screen()->geometry().width() / 2);
-            if (fits(room))
-                return;
-            wrapAt(room.width() - (box_.width() - label_->width()));
+            wrapAt(room.width() - beside);
             const int pixels = QFontInfo(font).pixelSize();
             if (fits(room) || pixels <= smallest)
                 return;
             font.setPixelSize(pixels - 1);
+            box_.setFont(font);
         }
     }
 

@@ -490,7 +490,10 @@ void TestCommands::informationKeepsItsLines()
 
 // Wherever the window stands, the message stands on the same screen, centred
 // there, and whole in the screen's free area: on a screen too small for its
-// lines, they wrap within that area rather than run off it.
+// lines, they wrap at that area's whole width rather than run off it, and
+// where its type is made smaller than the desktop's, it is the largest that
+// fits: the same box in a type one pixel larger, its lines taking the free
+// area's whole width, would not.
 void TestCommands::informationStandsWithItsWindow()
 {
     for (const QScreen *screen : QGuiApplication::screens()) {
@@ -498,14 +501,49 @@ void TestCommands::informationStandsWithItsWindow()
         QTRY_COMPARE(w.form->screen(), screen);
         QRect box;
         QString text;
+        int wrapped = 0;
+        int type = 0;
+        QSize larger;
         MessageAnswerer answerer(MessageAnswerer::PressEsc, [&] {
-            QWidget *message = QApplication::activeModalWidget();
+            auto *message = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(message);
             box = message->frameGeometry();
-            text = message->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
+            auto *label = message->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            text = label->text();
+            QRectF inked;
+            for (const LaidOutLine &line : laidOut(label, inked))
+                wrapped += line.visualLines > 1;
+            type = QFontInfo(label->font()).pixelSize();
+            if (type >= QFontInfo(QApplication::font()).pixelSize())
+                return;
+            QFont font = message->font();
+            font.setPixelSize(type + 1);
+            message->setFont(font);
+            const int frame = message->frameGeometry().width() - message->width();
+            label->setMinimumWidth(screen->availableGeometry().width() - frame
+                                   - (message->width() - label->width()));
+            message->setText(message->text());
+            larger = message->frameGeometry().size();
         });
         w.click(w.bitBtnInformation);
         QCOMPARE(answerer.seen.size(), 1);
         const QString where = screen->name() + QStringLiteral(": ");
+        const QSize room = screen->availableGeometry().size();
+        QVERIFY2(!wrapped || box.width() >= room.width() - 1,
+                 qPrintable(where
+                            + QStringLiteral("%1 of its lines wrap, in a box %2 wide in the free "
+                                             "area %3 wide")
+                                  .arg(wrapped)
+                                  .arg(box.width())
+                                  .arg(room.width())));
+        QVERIFY2(larger.isEmpty() || larger.width() > room.width()
+                     || larger.height() > room.height(),
+                 qPrintable(where
+                            + QStringLiteral("the message's type, %1 px, could be a pixel larger: "
+                                             "the box would be %2 in the free area %3")
+                                  .arg(type)
+                                  .arg(QDebug::toString(larger), QDebug::toString(room))));
         QVERIFY2(screen->availableGeometry().contains(box),
                  qPrintable(where + QDebug::toString(box)));
         const double ratio = screen->devicePixelRatio();

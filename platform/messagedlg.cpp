@@ -15,10 +15,13 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -69,9 +72,10 @@ QString withLineFeeds(QString text)
 // only where it is longer than that. Qt's message box would wrap at a narrower
 // limit of its own, so the text is given the width of its longest line, up to
 // that half. Where the box is then too large for the room its screen leaves
-// it, or wider than Qt lets a message box be (1000 pixels at most), the lines
-// may take all of the width there is, and where it is still too high, its
-// type is made smaller until it fits.
+// it, the lines may take all of the room's width, and where it is still too
+// high, its type is made smaller, the lines still taking that width, until it
+// fits. Qt would make no message box wider than 1000 pixels, too narrow for
+// the lines at a high density: the box keeps the width its lines are given.
 //
 // The type, the picture and the buttons are as large as the screen's density
 // and the scale the user asks for make them, in the screen's pixels: each as
@@ -100,17 +104,20 @@ public:
         QFont font = font_;
         font.setPixelSize(static_cast<int>(std::lround(
             (font_.pointSizeF() > 0 ? font_.pointSizeF() * 96 / 72 : font_.pixelSize()) * scale)));
+        box_.setFont(font);
+        wrapAt(box_.screen()->geometry().width() / 2);
+        if (fits(room))
+            return;
+        // What stands beside the text, the picture and the margins, keeps
+        // its width whatever the type.
+        const int chrome = box_.layout()->totalMinimumSize().width() - label_->minimumWidth();
         for (;;) {
-            box_.setFont(font);
-            wrapAt(box_.screen()->geometry().width() / 2);
-            if (fits(room))
-                return;
-            const int chrome = box_.layout()->totalMinimumSize().width() - label_->minimumWidth();
-            wrapAt((cut() ? std::min(room.width(), box_.width()) : room.width()) - chrome);
+            wrapAt(room.width() - chrome);
             const int pixels = QFontInfo(font).pixelSize();
             if (fits(room) || pixels <= smallest)
                 return;
             font.setPixelSize(pixels - 1);
+            box_.setFont(font);
         }
     }
 
@@ -148,8 +155,27 @@ private:
         label_->setMinimumWidth(std::min(unwrappedWidth(), width));
         // Setting the text again lays the box out for the label's width.
         box_.setText(box_.text());
+        keepWidth();
     }
 
+public:
+    // Where Qt has made the box narrower than its contents, it is made as
+    // wide as they are, and its text wraps between words again.
+    void keepWidth()
+    {
+        QLayout *layout = box_.layout();
+        const int wanted = layout->totalMinimumSize().width();
+        if (wanted <= box_.width())
+            return;
+        if (auto *document = label_->findChild<QTextDocument *>()) {
+            QTextOption option = document->defaultTextOption();
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            document->setDefaultTextOption(option);
+        }
+        box_.setFixedSize(wanted, layout->totalHeightForWidth(wanted));
+    }
+
+private:
     // The width of the text with each of its lines on one line. The label
     // lays its text out in fractions of a pixel: its width is the longest
     // line's rounded up, with the pixel the text cursor may take.
@@ -162,13 +188,9 @@ private:
         return static_cast<int>(std::ceil(widest)) + 1;
     }
 
-    // Whether Qt has made the box narrower than its contents, cutting its
-    // lines off: it caps a message box's width whatever the density.
-    bool cut() const { return box_.layout()->totalMinimumSize().width() > box_.width(); }
-
     bool fits(QSize room) const
     {
-        return box_.width() <= room.width() && box_.height() <= room.height() && !cut();
+        return box_.width() <= room.width() && box_.height() <= room.height();
     }
 
     QMessageBox &box_;
@@ -178,6 +200,24 @@ private:
     const QStyle::StandardPixmap picture_;
     QSize room_;
     int dpi_ = 0;
+};
+
+// A message box that is told when it has shown itself: Qt lays it out anew
+// then, at the width it allows.
+class MessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+    std::function<void()> shown;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        if (shown)
+            shown();
+    }
 };
 
 // The keys the message answers stay its own while it is open, also where the
@@ -267,8 +307,8 @@ QWidget *ownerWindow()
 TMsgDlgBtn MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     const TypeLook look = lookOf(type);
-    QMessageBox box(look.icon, QString::fromUtf8(look.caption), withLineFeeds(message),
-                    QMessageBox::NoButton, ownerWindow());
+    MessageBox box(look.icon, QString::fromUtf8(look.caption), withLineFeeds(message),
+                   QMessageBox::NoButton, ownerWindow());
     std::vector<std::pair<QPushButton *, TMsgDlgBtn>> added;
     for (const ButtonLook &candidate : buttonLooks) {
         if (buttons.testFlag(candidate.button))
@@ -287,6 +327,7 @@ TMsgDlgBtn MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons b
     if (auto *buttonRow = box.findChild<QDialogButtonBox *>())
         buttonRow->setCenterButtons(true);
     Wrapping wrapping(box, look.picture);
+    box.shown = [&wrapping] { wrapping.keepWidth(); };
     box.winId();
     X11Window::keepOffTaskbars(&box);
     new ScreenCentring(&box, [&wrapping](QSize room) { wrapping.fitInto(room); });

@@ -7,10 +7,14 @@
 #include "runtime.h"
 #include "window.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <algorithm>
@@ -373,34 +377,78 @@ void TestCommands::informationBlocksTheWindow()
     QCOMPARE(w.bitBtnBubbleSort->isEnabled(), !readyToSort);
 }
 
+namespace {
+
+// One line of the message's text as its label lays it out: what it says, how
+// wide it would be on one line, and the visual lines it takes.
+struct LaidOutLine
+{
+    QString text;
+    qreal unwrapped = 0;
+    int visualLines = 0;
+};
+
+// The label of a message box is text-selectable, so it lays its text out in
+// a document of its own, at its width, each line of the text a paragraph.
+// Read from there after the label has drawn itself, the lines are those on
+// the screen, in whatever face the desktop gives the message. The rectangle
+// is the one the drawn lines take in the label.
+QList<LaidOutLine> laidOut(QLabel *label, QRectF &inked)
+{
+    label->grab();
+    const QTextDocument *document = label->findChild<QTextDocument *>();
+    if (!document)
+        return {};
+    const QFontMetricsF metrics(label->font());
+    QList<LaidOutLine> lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const QRectF paragraph = document->documentLayout()->blockBoundingRect(block);
+        inked |= QRectF(paragraph.left(), paragraph.top(), 0, paragraph.height());
+        for (int i = 0; i < layout->lineCount(); ++i)
+            inked |= layout->lineAt(i).naturalTextRect().translated(paragraph.topLeft());
+        lines.append(
+            { block.text(), metrics.horizontalAdvance(block.text()), layout->lineCount() });
+    }
+    return lines;
+}
+
+QString described(const QList<LaidOutLine> &lines)
+{
+    QStringList parts;
+    for (const LaidOutLine &line : lines)
+        parts.append(QStringLiteral("%1 on %2 (%3 px)")
+                         .arg(line.text)
+                         .arg(line.visualLines)
+                         .arg(line.unwrapped));
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
 // The message is the window's dialog, centred on the screen; each of its lines
-// stands on one line where it fits within half the screen's width and the
-// widest box Qt draws, the box is no wider than its text needs, and the text
-// stands whole inside it.
+// stands on one line where it fits within half the screen's width, also where
+// that is wider than Qt would make a message box, the box is no wider and no
+// higher than its text needs, and the text stands whole inside it. What is
+// looked at is the text as the label lays it out and draws it, whatever face
+// the desktop's fonts give it.
 void TestCommands::informationKeepsItsLines()
 {
     QWidget *owner = nullptr;
     QRect boxGeometry;
-    int boxWidth = 0;
     QRect labelGeometry;
-    int labelWidth = 0;
-    int labelHeight = 0;
-    QFontMetrics metrics(QApplication::font());
-    QFont font;
     QSize picture;
     QSize button;
+    QList<LaidOutLine> lines;
+    QRectF inked;
     MessageAnswerer answerer(MessageAnswerer::PressEsc, [&] {
         QWidget *box = QApplication::activeModalWidget();
         owner = box->parentWidget();
         boxGeometry = box->frameGeometry();
-        boxWidth = box->width();
-        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-        QVERIFY(label);
-        labelGeometry = label->geometry();
-        labelWidth = label->width();
-        labelHeight = label->height();
-        metrics = label->fontMetrics();
-        font = label->font();
+        auto *text = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(text);
+        labelGeometry = text->geometry();
+        lines = laidOut(text, inked);
         if (auto *icon = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
             picture = icon->pixmap().size();
         if (auto *ok = box->findChild<QPushButton *>())
@@ -425,40 +473,48 @@ void TestCommands::informationKeepsItsLines()
     QVERIFY2(QRect(QPoint(), boxGeometry.size()).contains(labelGeometry),
              qPrintable(QDebug::toString(labelGeometry) + QStringLiteral(" in a box ")
                         + QDebug::toString(boxGeometry.size())));
-    // Qt draws no message box wider than 1000 pixels on a screen this wide.
-    const int qtWidest = 1000;
-    const int half
-        = std::min(w.form->screen()->geometry().width() / 2, qtWidest - (boxWidth - labelWidth));
-    int widest = 0;
-    int lines = 0;
-    for (const QString &line : informationLines()) {
-        const int width = metrics.horizontalAdvance(line);
-        widest = std::max(widest, width);
-        lines += width <= half ? 1 : 2;
+    const QSize label = labelGeometry.size();
+    QVERIFY2(!lines.isEmpty(), "the message's label lays out no text");
+    QStringList texts;
+    qreal widest = 0;
+    for (const LaidOutLine &line : lines) {
+        texts.append(line.text);
+        widest = std::max(widest, line.unwrapped);
     }
-    if (widest <= half) {
-        // Every line fits: the text is as wide as its longest line, and as
+    QCOMPARE(texts, informationLines());
+    // No line is cut off: all of them lie within the label.
+    QVERIFY2(QRectF(QPointF(), QSizeF(label)).adjusted(-0.5, -0.5, 0.5, 0.5).contains(inked),
+             qPrintable(QStringLiteral("the lines take %1 in a label of %2")
+                            .arg(QDebug::toString(inked), QDebug::toString(label))));
+    const int half = w.form->screen()->geometry().width() / 2;
+    if (widest <= half - 1) {
+        // Every line fits: each stands on one line, the text is as wide as
+        // its longest line with the pixel the text cursor may take, and as
         // high as its lines.
-        QVERIFY2(labelWidth >= widest && labelWidth <= widest + 2,
-                 qPrintable(QStringLiteral("%1 for %2").arg(labelWidth).arg(widest)));
-        QCOMPARE(labelHeight,
-                 metrics
-                     .boundingRect(QRect(0, 0, labelWidth, 10000), Qt::TextWordWrap,
-                                   informationLines().join(u'\n'))
-                     .height());
-        // The label lays its lines out in fractions of a pixel.
-        QCOMPARE(qRound(labelHeight / QFontMetricsF(font).lineSpacing()),
-                 informationLines().size());
+        for (const LaidOutLine &line : lines)
+            QVERIFY2(line.visualLines == 1, qPrintable("wrapped: " + described(lines)));
+        QVERIFY2(label.width() >= widest && label.width() <= widest + 2,
+                 qPrintable(QStringLiteral("%1 for %2").arg(label.width()).arg(widest)));
+        QVERIFY2(std::abs(label.height() - inked.height()) < 1,
+                 qPrintable(QStringLiteral("%1 high for lines %2 high")
+                                .arg(label.height())
+                                .arg(inked.height())));
     } else {
-        QVERIFY2(labelWidth <= half,
-                 qPrintable(QStringLiteral("%1 for %2").arg(labelWidth).arg(half)));
-        QVERIFY(labelHeight / metrics.lineSpacing() >= lines);
+        // A line wraps only where it is wider than that.
+        QCOMPARE(label.width(), half);
+        for (const LaidOutLine &line : lines)
+            QVERIFY2((line.visualLines == 1) == (line.unwrapped <= half - 1)
+                         || std::abs(line.unwrapped - half) <= 1,
+                     qPrintable(described(lines)));
     }
 }
 
 // Wherever the window stands, the message stands on the same screen, centred
 // there, and whole in the screen's free area: on a screen too small for its
-// lines, they wrap within that area rather than run off it.
+// lines, they wrap at that area's whole width rather than run off it, and
+// where its type is made smaller than the desktop's, it is the largest that
+// fits: the same box in a type one pixel larger, its lines taking the free
+// area's whole width, would not.
 void TestCommands::informationStandsWithItsWindow()
 {
     for (const QScreen *screen : QGuiApplication::screens()) {
@@ -466,14 +522,49 @@ void TestCommands::informationStandsWithItsWindow()
         QTRY_COMPARE(w.form->screen(), screen);
         QRect box;
         QString text;
+        int wrapped = 0;
+        int type = 0;
+        QSize larger;
         MessageAnswerer answerer(MessageAnswerer::PressEsc, [&] {
-            QWidget *message = QApplication::activeModalWidget();
+            auto *message = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(message);
             box = message->frameGeometry();
-            text = message->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
+            auto *label = message->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            text = label->text();
+            QRectF inked;
+            for (const LaidOutLine &line : laidOut(label, inked))
+                wrapped += line.visualLines > 1;
+            type = QFontInfo(label->font()).pixelSize();
+            if (type >= QFontInfo(QApplication::font()).pixelSize())
+                return;
+            QFont font = message->font();
+            font.setPixelSize(type + 1);
+            message->setFont(font);
+            const int frame = message->frameGeometry().width() - message->width();
+            label->setMinimumWidth(screen->availableGeometry().width() - frame
+                                   - (message->width() - label->width()));
+            message->setText(message->text());
+            larger = message->frameGeometry().size();
         });
         w.click(w.bitBtnInformation);
         QCOMPARE(answerer.seen.size(), 1);
         const QString where = screen->name() + QStringLiteral(": ");
+        const QSize room = screen->availableGeometry().size();
+        QVERIFY2(!wrapped || box.width() >= room.width() - 1,
+                 qPrintable(where
+                            + QStringLiteral("%1 of its lines wrap, in a box %2 wide in the free "
+                                             "area %3 wide")
+                                  .arg(wrapped)
+                                  .arg(box.width())
+                                  .arg(room.width())));
+        QVERIFY2(larger.isEmpty() || larger.width() > room.width()
+                     || larger.height() > room.height(),
+                 qPrintable(where
+                            + QStringLiteral("the message's type, %1 px, could be a pixel larger: "
+                                             "the box would be %2 in the free area %3")
+                                  .arg(type)
+                                  .arg(QDebug::toString(larger), QDebug::toString(room))));
         QVERIFY2(screen->availableGeometry().contains(box),
                  qPrintable(where + QDebug::toString(box)));
         const double ratio = screen->devicePixelRatio();

@@ -3,7 +3,8 @@ windows on the screen when the test says, and announces or changes the
 frame's extents (_NET_FRAME_EXTENTS) when the test says, so that the two
 steps of a late window manager (a reparent into a frame, then the frame's
 news) happen in every run, in that order, with the program's answers in
-between.
+between; and it changes a frame alone, without a word to the window, when
+the test says.
 
 It holds the redirection of the root window's children, as any window
 manager does, and answers every request as the ICCCM asks: a window it has
@@ -85,6 +86,15 @@ class ScriptedWindowManager:
                 window.change_property(self._extents_atom, Xatom.CARDINAL, 32, list(sides))
 
         self._run(step)
+
+    def redecorate(self, sides):
+        """Gives every framed window's frame new right and bottom sides, as
+        a window manager that swaps its theme's borders does: the frame
+        window grows or shrinks with them and _NET_FRAME_EXTENTS tells of
+        them, and that is all. The client area stays where it stands inside
+        the frame and on the screen, so the window is neither moved nor
+        resized and hears of no configure, real or synthetic."""
+        self._run(lambda: [self._redecorate(client, sides) for client in list(self._frames)])
 
     def poll(self):
         """Like a process's: None while it runs."""
@@ -190,6 +200,17 @@ class ScriptedWindowManager:
         if announce:
             client.change_property(self._extents_atom, Xatom.CARDINAL, 32, list(sides))
         self._tell(client, width, height)
+
+    def _redecorate(self, client, sides):
+        client = self._x.create_resource_object("window", client)
+        frame, (left, _, top, _) = self._frames[client.id]
+        if (sides[0], sides[2]) != (left, top):
+            raise ValueError("a frame changed alone keeps its left and top sides")
+        inner = client.get_geometry()
+        self._frames[client.id][1] = sides
+        frame.configure(width=inner.width + sides[0] + sides[1],
+                        height=inner.height + sides[2] + sides[3])
+        client.change_property(self._extents_atom, Xatom.CARDINAL, 32, list(sides))
 
     def _configure_framed(self, event):
         client = event.window

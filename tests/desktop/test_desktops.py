@@ -70,8 +70,13 @@ TASK_PANE = "TaskPane"
 #   moved     the message opened after the window was moved to the other
 #             monitor stands in the middle of that one
 #   fits      the window, frame and all, lies within the free area (what the
-#             panels leave) in the proportions of its design, and is centred
+#             panels leave), to the pixel, in the proportions of its design, as
+#             large as fits, and is centred as far as the free area lets it
 #   message_fits  so does the message
+#   message_wraps  (on a small screen) where the message's lines wrap, or its
+#             type is made smaller, it takes the free area's width; its type
+#             is never larger than the desktop's
+#   panel     the task bar lies along the bottom of the screen
 #   functions the window offers only move, minimise and close
 #   taskbar   the message stays off the task bar
 #   reframed  (with the tests' own window manager, started late) the window
@@ -80,6 +85,8 @@ TASK_PANE = "TaskPane"
 #   misannounced  (with the tests' own window manager) the window framed, then
 #             its frame drawn with a title bar half as high again as the one
 #             announced, stands centred by the frame drawn
+#   redecorated  (the same) the frame then changed alone, its extents and
+#             the frame window, with no configure of the window, is centred anew
 # The window and the message are centred on the monitor each belongs to: the
 # window on the primary one (the first where none is), the message on the
 # window's. "late" starts the window manager only once the window is on the
@@ -108,13 +115,19 @@ DESKTOPS = [
     ("openbox", 192, "centred message moved", "primary right"),
     ("openbox", 120, "centred message", "no primary"),
     (None, 120, "centred message moved", "primary right"),
-    ("openbox", 192, "fits message_fits", "small"),
-    (None, 192, "fits message_fits", "small"),
-    ("openbox", 240, "fits message_fits", "small 800x600"),
+    ("openbox", 192, "fits message_fits message_wraps", "small"),
+    (None, 192, "fits message_fits message_wraps", "small"),
+    ("openbox", 240, "fits message_fits message_wraps", "small 800x600"),
     ("late scripted", 120, "reframed"),
     ("late scripted", 192, "reframed"),
     ("icewm", 120, "size centred message heading move functions taskbar"),
     ("icewm", 192, "size centred message functions taskbar"),
+    # A frame that changes alone, without a configure of the window.
+    ("late scripted", 144, "redecorated"),
+    ("late scripted", 240, "redecorated"),
+    # A task bar on screens too small for the window at its density.
+    ("icewm", 192, "panel fits message_fits message_wraps", "small"),
+    ("icewm", 240, "panel fits message_fits message_wraps", "small 800x600"),
 ]
 
 
@@ -180,6 +193,77 @@ def drawing(ink):
     return "\n".join("".join(" .:#"[min(3, int(value * 4))] for value in row) for row in ink)
 
 
+# The message's text: its lines, three of them empty.
+MESSAGE_LINES = 10
+
+
+def text_bands(picture):
+    """The bands of rows that hold dark grey ink in a picture of the message,
+    right of the message's picture (the first columns that hold any) and
+    above its button (the last band): its lines of text, where they do not
+    touch."""
+    inked = [[max(pixel) - min(pixel) < 40 and sum(pixel) < 300
+              for pixel in (picture.rgb(x, y) for x in range(picture.width))]
+             for y in range(picture.height)]
+    columns = runs([x for x in range(picture.width) if any(row[x] for row in inked)])
+    if not columns:
+        return []
+    return runs([y for y in range(picture.height) if any(inked[y][columns[0][-1] + 1:])])[:-1]
+
+
+def text_lines(picture):
+    """The lines of text in a picture of the message whose lines do not
+    touch, as the eye finds them: the tops of its bands. A band of only a few
+    rows, such as the dot of an "i" in a line of small letters, belongs to
+    the line below it."""
+    bands = text_bands(picture)
+    if not bands:
+        return []
+    tallest = max(len(band) for band in bands)
+    tops = []
+    joined = False
+    for band in bands:
+        if not joined:
+            tops.append(band[0])
+        joined = len(band) < tallest / 3
+    return tops
+
+
+def line_spacing(tops):
+    """How many lines of text there are from the first to the last of the
+    tops, empty ones between them too, and how far apart they stand: one
+    line's spacing is the gap that most pairs of neighbours have."""
+    gaps = [below - above for above, below in zip(tops, tops[1:])]
+    single = [gap for gap in gaps if gap < 1.5 * min(gaps)]
+    guess = sum(single) / len(single)
+    lines = 1 + sum(round(gap / guess) for gap in gaps)
+    return lines, (tops[-1] - tops[0]) / (lines - 1)
+
+
+# The message at the desktop's type, by density: its lines, their spacing,
+# the height of its last line, and the height of its box.
+DESKTOP_TYPE = {}
+
+
+def message_at_desktop_type(dpi):
+    """The message's lines and their spacing as it stands on a screen wide
+    and high enough for it at the density, in the desktop's type, taken once
+    for each density: a session of its own without a window manager."""
+    if dpi not in DESKTOP_TYPE:
+        with XSession(dpi=dpi, width=FULL_HD[0], height=FULL_HD[1],
+                      window_manager=None) as session:
+            process, window = session.start(PROGRAM)
+            session.wait_for_focus(window)
+            session.key("alt+i")
+            message = session.wait_for_window("Informationen", pid=process.pid)
+            session.round_trip(message)
+            picture = session.picture(message)
+            DESKTOP_TYPE[dpi] = (*line_spacing(text_lines(picture)),
+                                 len(text_bands(picture)[-1]),
+                                 session.client_geometry(message)[3])
+    return DESKTOP_TYPE[dpi]
+
+
 class Desktop(unittest.TestCase):
     window_manager = "openbox"
     late = False
@@ -209,19 +293,50 @@ class Desktop(unittest.TestCase):
                         f"{what} left the middle again: it stands "
                         f"{self.session.centring_offset(window, monitor)} from it")
 
-    def assert_within_free_area(self, window, what):
-        """The window, frame and all, lies within what the panels leave of
-        the monitor it belongs to."""
-        x, y, width, height = frame = self.session.frame_geometry(window)
+    def free_edges(self, window):
+        """What the panels leave of the monitor the window belongs to: left,
+        top, right and bottom edges, in screen pixels."""
         free = self.session.free_area()
         monitor = self.session.monitor_of(window)
-        left, top = max(free[0], monitor.x), max(free[1], monitor.y)
-        right = min(free[0] + free[2], monitor.x + monitor.width)
-        bottom = min(free[1] + free[3], monitor.y + monitor.height)
-        self.assertTrue(x >= left - 1 and y >= top - 1 and x + width <= right + 1
-                        and y + height <= bottom + 1,
-                        f"{what} runs off the free area {left},{top} to {right},{bottom}: "
-                        f"its frame is {width}x{height} at {x},{y}")
+        return (max(free[0], monitor.x), max(free[1], monitor.y),
+                min(free[0] + free[2], monitor.x + monitor.width),
+                min(free[1] + free[3], monitor.y + monitor.height))
+
+    def assert_within_free_area(self, window, what):
+        """The window, frame and all, lies within what the panels leave of
+        the monitor it belongs to, to the pixel: its title bar can be
+        reached, and every control is on the screen. The frame and the free
+        area are both what X tells, in screen pixels; nothing is rounded."""
+        x, y, width, height = self.session.frame_geometry(window)
+        left, top, right, bottom = self.free_edges(window)
+        over = {"left": left - x, "top": top - y, "right": x + width - right,
+                "bottom": y + height - bottom}
+        over = {edge: pixels for edge, pixels in over.items() if pixels > 0}
+        self.assertFalse(over, f"{what} runs off the free area {left},{top} to {right},{bottom} "
+                               f"by {over} pixels: its frame is {width}x{height} at {x},{y}")
+
+    def assert_centred_in_free_area(self, window, what):
+        """The window, frame and all, stands in the middle of its monitor as
+        far as the free area lets it: where it does not fit there, it stands
+        against the free area's edge."""
+        monitor = self.session.monitor_of(window)
+        left, top, right, bottom = self.free_edges(window)
+
+        def off():
+            x, y, width, height = self.session.frame_geometry(window)
+            want_x = min(max(monitor.x + (monitor.width - width) / 2, left), right - width)
+            want_y = min(max(monitor.y + (monitor.height - height) / 2, top), bottom - height)
+            return x - want_x, y - want_y
+
+        try:
+            wait_for(lambda: all(abs(pixels) <= 1 for pixels in off()),
+                     f"{what} to stand centred", timeout=5)
+        except TimeoutError:
+            # Where it stands off the free area, that is the worse fault.
+            self.assert_within_free_area(window, what)
+            self.fail(f"{what} stands {off()} from the middle of the monitor {monitor}, as far "
+                      f"as the free area {left},{top} to {right},{bottom} lets it: its frame "
+                      f"is {self.session.frame_geometry(window)}")
 
     def open_message(self):
         self.session.wait_for_focus(self.window)
@@ -310,6 +425,8 @@ class Desktop(unittest.TestCase):
 
     def check_fits(self):
         self.settled()
+        self.assert_centred_in_free_area(self.window, "the window")
+        self.session.round_trip(self.window)
         self.assert_within_free_area(self.window, "the window")
         width, height = self.session.client_geometry(self.window)[2:]
         self.assertLessEqual(abs(height - width * CLIENT[1] / CLIENT[0]), 1,
@@ -322,13 +439,56 @@ class Desktop(unittest.TestCase):
         self.assertTrue(free[2] - frame[2] <= 2 or free[3] - frame[3] <= 2,
                         f"the window, {frame[2]}x{frame[3]} with its frame, could be larger "
                         f"in the free area {free[2]}x{free[3]}")
-        self.check_centred()
 
     def check_message_fits(self):
         message = self.open_message()
+        self.assert_centred_in_free_area(message, "the message")
         self.session.round_trip(message)
         self.assert_within_free_area(message, "the message")
         self.close_message()
+
+    def check_message_wraps(self):
+        # On a small screen the message's lines wrapped at half the screen's
+        # width would make it higher than the free area: where they wrap,
+        # they take the free area's whole width, and only where that is
+        # still too high is the type made smaller. What is looked at is what
+        # X shows, against the message in the desktop's type on a large
+        # screen: the box against the free area, the box's height (wrapped
+        # lines make it higher), and the height of its last line, which
+        # stands alone below an empty one (a smaller type makes it lower).
+        desktop_lines, _, desktop_line, desktop_box = message_at_desktop_type(self.dpi)
+        self.assertEqual(desktop_lines, MESSAGE_LINES,
+                         "the message on a large screen does not show its lines unwrapped")
+        message = self.open_message()
+        self.session.round_trip(message)
+        bands = text_bands(self.session.picture(message))
+        self.assertGreater(len(bands), 1, "the message shows no lines of text")
+        line = len(bands[-1])
+        box = self.session.client_geometry(message)[3]
+        width, height = self.session.frame_geometry(message)[2:]
+        left, top, right, bottom = self.free_edges(message)
+        shown = (f"its last line is {line} pixels high, {desktop_line} in the desktop's type; "
+                 f"its box is {width}x{height} in the free area {right - left}x{bottom - top}, "
+                 f"{box} high inside where the desktop's type on a large screen makes it "
+                 f"{desktop_box}")
+        self.assertLessEqual(line, desktop_line,
+                             f"the message's type is larger than the desktop's: {shown}")
+        if box > desktop_box or line < desktop_line:
+            # One logical pixel narrower than the free area at most.
+            self.assertGreater(width, right - left - max(1, self.dpi // 96),
+                               "the message's lines wrap or its type was made smaller, and its "
+                               f"box does not take the free area's width: {shown}")
+        self.close_message()
+
+    def check_panel(self):
+        # The row's premise: the desktop's task bar lies along the bottom of
+        # the screen, as icewm's does by default, and the free area is the
+        # rest of the screen above it.
+        self.settled()
+        free = self.session.free_area()
+        self.assertTrue(free[:3] == (0, 0, self.session.width) and free[3] < self.session.height,
+                        f"the free area {free} is not the {self.session.width}x"
+                        f"{self.session.height} screen above a task bar along its bottom")
 
     def check_functions(self):
         self.settled()
@@ -415,6 +575,21 @@ class Desktop(unittest.TestCase):
         self.session.round_trip(self.window)
         self.assertTrue(centred(), f"the window left the middle again: it stands {offset()} "
                                    "from it by the frame drawn around it")
+
+    def check_redecorated(self):
+        # The frame changes alone, as when the window manager swaps its
+        # theme: only its extents and the frame window tell of it.
+        manager = self.session.window_manager
+        scale = max(1, self.dpi // 96)
+        steps = [("once framed", manager.frame, (4, 4, 24, 4)),
+                 ("once its frame was announced", manager.announce, (4, 4, 24, 4)),
+                 ("once its frame grew alone", manager.redecorate, (4, 40, 24, 60)),
+                 ("once its frame shrank alone", manager.redecorate, (4, 2, 24, 2))]
+        for what, step, sides in steps:
+            step(tuple(side * scale for side in sides))
+            wait_for(lambda: self.session.framed(self.window), "the frame")
+            self.session.round_trip(self.window)
+            self.assert_centred(self.window, f"the window {what}", self.session.home_monitor())
 
     def check_heading(self):
         self.session.wait_for_focus(self.window)

@@ -202,21 +202,22 @@ private:
     int dpi_ = 0;
 };
 
-// A message box that is told when it has shown itself: Qt lays it out anew
-// then, at the width it allows.
+// A message box that is told whenever Qt has laid it out anew, at the width
+// Qt allows: as it shows itself, and on each request for a new layout.
 class MessageBox : public QMessageBox
 {
 public:
     using QMessageBox::QMessageBox;
 
-    std::function<void()> shown;
+    std::function<void()> laidOut;
 
 protected:
-    void showEvent(QShowEvent *event) override
+    bool event(QEvent *event) override
     {
-        QMessageBox::showEvent(event);
-        if (shown)
-            shown();
+        const bool handled = QMessageBox::event(event);
+        if ((event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) && laidOut)
+            laidOut();
+        return handled;
     }
 };
 
@@ -327,7 +328,7 @@ TMsgDlgBtn MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons b
     if (auto *buttonRow = box.findChild<QDialogButtonBox *>())
         buttonRow->setCenterButtons(true);
     Wrapping wrapping(box, look.picture);
-    box.shown = [&wrapping] { wrapping.keepWidth(); };
+    box.laidOut = [&wrapping] { wrapping.keepWidth(); };
     box.winId();
     X11Window::keepOffTaskbars(&box);
     new ScreenCentring(&box, [&wrapping](QSize room) { wrapping.fitInto(room); });

@@ -233,7 +233,12 @@ ScreenCentring::Frame ScreenCentring::fitted(const Frame &frame) const
     const QMargins &sides = frame.sides;
     fit_(QSize(int(std::floor((free.width() - sides.left() - sides.right()) / ratio)),
                int(std::floor((free.height() - sides.top() - sides.bottom()) / ratio))));
-    return window_->size() == before ? frame : this->frame();
+    if (window_->size() == before)
+        return frame;
+    // The frame keeps its sides around the new size; the window manager may
+    // not have drawn it anew yet.
+    const QSize size(qRound(window_->width() * ratio), qRound(window_->height() * ratio));
+    return { QRect(frame.outer.marginsRemoved(sides).topLeft(), size).marginsAdded(sides), sides };
 }
 
 // What panels and task bars leave of a monitor, in screen pixels.

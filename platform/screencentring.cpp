@@ -190,7 +190,7 @@ ScreenCentring::Frame ScreenCentring::frame() const
                  QSize(qRound(window_->width() * ratio), qRound(window_->height() * ratio)));
     QMargins sides;
     if (watchingX_) {
-        const X11Window::Framing framing = X11Window::framing(window_, client.size(), holders_);
+        const X11Window::Framing framing = X11Window::framing(window_, client.size());
         client.moveTopLeft(framing.client);
         sides = framing.sides;
     } else {

@@ -94,5 +94,4 @@ private:
     int placements_ = 0;
     Frame standing_;
     QMetaObject::Connection densityWatch_;
-    mutable X11Window::Holders holders_; // the windows that held it at the last look
 };

@@ -5,13 +5,10 @@
 #include <QWidget>
 
 #ifdef KALVERO_X11
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
-#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 #endif
@@ -139,69 +136,37 @@ bool tellsOfFrame(const void *message, const QWidget *window, bool &mapped)
     }
 }
 
-// The look at a window's frame asks for everything at once: the window's
-// place, the announced frame, the parent of the window and of each window that
-// held it last time, and the geometry of the outermost of those. Where the
-// window is held as it was, the answers to that one round trip tell all; only
-// a window that has been framed anew since costs a few more.
-Framing framing(const QWidget *window, QSize size, Holders &holders)
+Framing framing(const QWidget *window, QSize size)
 {
     xcb_connection_t *c = connection();
     const xcb_window_t id = idOf(window);
     const auto placeAsked = xcb_translate_coordinates(c, id, root(), 0, 0);
     const auto extentsAsked
         = xcb_get_property(c, 0, id, frameExtentsAtom(), XCB_ATOM_CARDINAL, 0, 4);
-    std::vector<std::pair<xcb_window_t, xcb_query_tree_cookie_t>> treesAsked {
-        { id, xcb_query_tree(c, id) }
-    };
-    for (const std::uint32_t holder : holders)
-        treesAsked.emplace_back(holder, xcb_query_tree(c, holder));
-    const std::optional<xcb_get_geometry_cookie_t> outerAsked
-        = holders.empty() ? std::nullopt : std::optional(xcb_get_geometry(c, holders.back()));
-
     Framing found;
     if (const auto place = owned(xcb_translate_coordinates_reply(c, placeAsked, nullptr)))
         found.client = QPoint(place->dst_x, place->dst_y);
     const auto extents = owned(xcb_get_property_reply(c, extentsAsked, nullptr));
-    std::vector<std::pair<xcb_window_t, xcb_window_t>> parents;
-    for (const auto &[child, asked] : treesAsked) {
-        const auto tree = owned(xcb_query_tree_reply(c, asked, nullptr));
-        parents.emplace_back(child, tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE));
-    }
-    auto outer = owned(outerAsked ? xcb_get_geometry_reply(c, *outerAsked, nullptr) : nullptr);
 
-    // The windows that hold the window now, below the root.
-    const xcb_window_t top = root();
-    Holders now;
-    for (xcb_window_t at = id;;) {
-        const auto known = std::find_if(parents.begin(), parents.end(),
-                                        [at](const auto &pair) { return pair.first == at; });
-        xcb_window_t parent = XCB_WINDOW_NONE;
-        if (known != parents.end()) {
-            parent = known->second;
-        } else if (const auto tree
-                   = owned(xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr))) {
-            parent = tree->parent;
-        }
-        if (parent == top || parent == XCB_WINDOW_NONE)
+    // The outermost window that holds the window, below the root.
+    xcb_window_t outer = id;
+    for (;;) {
+        const auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, outer), nullptr));
+        if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
             break;
-        now.push_back(parent);
-        at = parent;
+        outer = tree->parent;
     }
-    if (now.empty() || holders.empty() || now.back() != holders.back())
-        outer = owned(now.empty()
-                          ? nullptr
-                          : xcb_get_geometry_reply(c, xcb_get_geometry(c, now.back()), nullptr));
-    holders = now;
-
     const QRect client(found.client, size);
-    if (outer) {
-        const int border = outer->border_width;
-        const QRect frame(outer->x, outer->y, outer->width + 2 * border,
-                          outer->height + 2 * border);
-        found.sides = { client.left() - frame.left(), client.top() - frame.top(),
-                        frame.right() - client.right(), frame.bottom() - client.bottom() };
-    } else if (now.empty() && extents && extents->format == 32
+    if (outer != id) {
+        const auto geometry = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, outer), nullptr));
+        if (geometry) {
+            const int border = geometry->border_width;
+            const QRect frame(geometry->x, geometry->y, geometry->width + 2 * border,
+                              geometry->height + 2 * border);
+            found.sides = { client.left() - frame.left(), client.top() - frame.top(),
+                            frame.right() - client.right(), frame.bottom() - client.bottom() };
+        }
+    } else if (extents && extents->format == 32
                && xcb_get_property_value_length(extents.get()) == 16) {
         const auto *sides
             = static_cast<const std::uint32_t *>(xcb_get_property_value(extents.get()));
@@ -236,7 +201,7 @@ bool tellsOfFrame(const void *, const QWidget *, bool &)
     return false;
 }
 
-Framing framing(const QWidget *, QSize, Holders &)
+Framing framing(const QWidget *, QSize)
 {
     return {};
 }

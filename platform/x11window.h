@@ -9,9 +9,6 @@
 #include <QPoint>
 #include <QSize>
 
-#include <cstdint>
-#include <vector>
-
 class QWidget;
 
 namespace X11Window {
@@ -40,12 +37,6 @@ struct Framing
     QMargins sides;
 };
 
-// The windows that held a window when its frame was last looked at, from its
-// parent outwards. The caller keeps them from one look to the next, so that a
-// look asks the X server all it needs at once, on the guess that the window
-// is held as it was, and waits for one answer.
-using Holders = std::vector<std::uint32_t>;
-
 // Where the window, of a size in screen pixels, stands, and the frame that is
 // there: the outermost window below the root that holds the window (the frame
 // window a window manager draws its frame in), whatever the window manager
@@ -54,7 +45,7 @@ using Holders = std::vector<std::uint32_t>;
 // (borders left clear for resizing) is taken whole: the window stands centred
 // all the same where those borders are alike, and its drawn frame stays that
 // much further inside the free area.
-Framing framing(const QWidget *window, QSize size, Holders &holders);
+Framing framing(const QWidget *window, QSize size);
 
 // Moves the window's client area to a place on the screen, in screen pixels.
 void moveClient(QWidget *window, QPoint place);

@@ -6,7 +6,14 @@
 // caption "&Schließen" when it has none of its own and makes a click close its
 // window. Every other click is announced as OnClick. A click while a modal
 // window other than the button's own is open does nothing.
+//
+// The picture keeps its colours where they stand out against the button's
+// face, in every shade the style paints it in, and is drawn in them
+// lightened, or darkened, where they do not, as on a dark theme; it follows
+// the theme when the desktop changes it.
 
+#include <QColor>
+#include <QList>
 #include <QPushButton>
 
 class TBitBtn : public QPushButton
@@ -26,8 +33,14 @@ public:
 signals:
     void OnClick();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void handleClick();
+    void showGlyph();
+    QList<QColor> faceShades() const;
 
     Kind kind_ = bkCustom;
+    QList<QColor> face_;
 };

@@ -2,12 +2,14 @@
 // captions and fonts at the screen's density, their order, and what the
 // keyboard and the close button do in it.
 
+#include "contrast.h"
 #include "window.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -16,6 +18,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -102,6 +105,53 @@ QString shownFace(const QWidget *widget, int designHeight, bool bold)
     return {};
 }
 
+// The colour most of a picture's opaque pixels have: what it is drawn in.
+QColor mainColour(const QImage &picture)
+{
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            if (qAlpha(pixel) == 255)
+                ++counts[pixel];
+        }
+    }
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](auto a, auto b) { return a.second < b.second; });
+    return most == counts.end() ? QColor() : QColor(most->first);
+}
+
+QImage shownGlyph(const TBitBtn *button, QIcon::Mode mode = QIcon::Normal)
+{
+    return button->icon()
+        .pixmap(button->iconSize(), button->devicePixelRatioF(), mode)
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage drawnArt(const QString &art, QSize size)
+{
+    QSvgRenderer renderer(QStringLiteral(":/glyphs/%1.svg").arg(art));
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    renderer.render(&painter);
+    painter.end();
+    return drawn;
+}
+
+// A palette as a desktop gives it: the window's, the buttons' and the lists'
+// colours, each with its text's, and the selection's.
+QPalette desktopPalette(QColor window, QColor button, QColor base, QColor text, QColor selection)
+{
+    QPalette palette(button, window);
+    for (auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+        palette.setColor(role, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Highlight, selection);
+    return palette;
+}
+
 } // namespace
 
 class TestWindow : public QObject
@@ -122,6 +172,8 @@ private slots:
     void glyphs_data();
     void glyphs();
     void greyedButtonShowsItsGreyedGlyph();
+    void themes_data();
+    void themes();
 
     void keys_data();
     void keys();
@@ -398,6 +450,84 @@ void TestWindow::greyedButtonShowsItsGreyedGlyph()
     w.click(w.bitBtnErzeugen);
     QVERIFY(greenPixels(w.bitBtnBubbleSort->grab().toImage()) > 0);
     QCOMPARE(greenPixels(w.bitBtnErzeugen->grab().toImage()), 0);
+}
+
+void TestWindow::themes_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<bool>("asDesigned");
+
+    QTest::newRow("light") << desktopPalette(QColor(239, 240, 241), QColor(252, 252, 252),
+                                             Qt::white, QColor(35, 38, 41), QColor(61, 174, 233))
+                           << true;
+    QTest::newRow("dark") << desktopPalette(QColor(42, 46, 50), QColor(49, 54, 59),
+                                            QColor(27, 30, 32), QColor(252, 252, 252),
+                                            QColor(61, 174, 233))
+                          << false;
+    QTest::newRow("white on black")
+        << desktopPalette(Qt::black, Qt::black, Qt::black, Qt::white, Qt::yellow) << false;
+}
+
+// On the desktop's colours, given while the window is open, the heading and
+// the pictures keep their colours where they can be read, and are drawn
+// lighter where they cannot; they follow the colours back. (Qt hands new
+// colours of the application on to its windows only while its event loop
+// runs: here they are given to the window.)
+void TestWindow::themes()
+{
+    QFETCH(QPalette, palette);
+    QFETCH(bool, asDesigned);
+
+    const QPalette before = w.form->palette();
+    w.form->setPalette(palette);
+
+    QLabel *panel = w.pnlUeberschrift;
+    const QColor heading = panel->palette().color(QPalette::WindowText);
+    const double headingContrast
+        = Contrast::ratio(heading, panel->palette().color(QPalette::Window));
+    QVERIFY2(headingContrast >= Contrast::text,
+             qPrintable(QStringLiteral("the heading in %1 stands at %2:1")
+                            .arg(heading.name())
+                            .arg(headingContrast)));
+    QCOMPARE(heading.hslHue(), 240);
+    QCOMPARE(panel->palette().color(QPalette::Inactive, QPalette::WindowText), heading);
+    if (asDesigned)
+        QCOMPARE(heading, QColor(0, 0, 128));
+
+    const QStringList arts = { "ok", "retry", "help", "close" };
+    for (int i = 0; i < arts.size(); ++i) {
+        TBitBtn *button = w.buttons().at(i);
+        const QImage shown = shownGlyph(button);
+        const QImage designed = drawnArt(arts[i], shown.size());
+        // Where the art has its main colour, the picture shows that colour,
+        // or one of the same hue that stands out against the face.
+        const QColor main = mainColour(designed);
+        std::map<QRgb, int> there;
+        for (int y = 0; y < designed.height(); ++y) {
+            for (int x = 0; x < designed.width(); ++x) {
+                if (designed.pixel(x, y) == main.rgba())
+                    ++there[shown.pixel(x, y)];
+            }
+        }
+        const QColor drawnIn(std::max_element(there.begin(), there.end(), [](auto a, auto b) {
+                                 return a.second < b.second;
+                             })->first);
+        const QColor face = button->palette().color(QPalette::Button);
+        QVERIFY2(
+            Contrast::ratio(drawnIn, face) >= Contrast::graphics
+                && std::abs(drawnIn.hslHue() - main.hslHue()) <= 8,
+            qPrintable(QStringLiteral("%1 is drawn in %2 on %3, the art in %4")
+                           .arg(button->objectName(), drawnIn.name(), face.name(), main.name())));
+        if (asDesigned)
+            QVERIFY(shown == designed);
+    }
+
+    w.form->setPalette(before);
+    QCOMPARE(panel->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    for (int i = 0; i < arts.size(); ++i) {
+        const QImage shown = shownGlyph(w.buttons().at(i));
+        QVERIFY(shown == drawnArt(arts[i], shown.size()));
+    }
 }
 
 void TestWindow::enterState(const QString &state)

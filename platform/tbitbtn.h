@@ -10,7 +10,9 @@
 // The picture keeps its colours where they stand out against the button's
 // face, in every shade the style paints it in, and is drawn in them
 // lightened, or darkened, where they do not, as on a dark theme; it follows
-// the theme when the desktop changes it.
+// the theme when the desktop changes it. While the
+// button has the focus it wears a frame in its caption's colour, at least two
+// screen pixels wide at 96 dpi and wider on denser screens.
 
 #include <QColor>
 #include <QList>
@@ -35,6 +37,7 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void handleClick();

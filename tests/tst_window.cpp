@@ -152,6 +152,38 @@ QPalette desktopPalette(QColor window, QColor button, QColor base, QColor text, 
     return palette;
 }
 
+// How wide, in device pixels, the focus mark is on each side of a button,
+// top, bottom, left and right, where it is thinnest: counted on each line
+// from the edge inwards, over the pixels that the focus changes by 3:1. The
+// style's outline, as wide as `outline`, may stay as it is; within `corner`
+// of the corners, where the outline is rounded, nothing is counted.
+QList<int> focusMarkWidths(const QImage &focused, const QImage &unfocused, int outline, int corner)
+{
+    const auto depth = [&](QPoint from, QPoint step) {
+        int count = 0;
+        for (QPoint at = from; focused.rect().contains(at); at += step) {
+            if (Contrast::ratio(focused.pixelColor(at), unfocused.pixelColor(at))
+                >= Contrast::graphics)
+                ++count;
+            else if (count > 0 || (at - from).manhattanLength() >= outline)
+                break;
+        }
+        return count;
+    };
+    const int width = focused.width();
+    const int height = focused.height();
+    QList<int> thinnest(4, std::max(width, height));
+    for (int x = corner; x < width - corner; ++x) {
+        thinnest[0] = std::min(thinnest[0], depth({ x, 0 }, { 0, 1 }));
+        thinnest[1] = std::min(thinnest[1], depth({ x, height - 1 }, { 0, -1 }));
+    }
+    for (int y = corner; y < height - corner; ++y) {
+        thinnest[2] = std::min(thinnest[2], depth({ 0, y }, { 1, 0 }));
+        thinnest[3] = std::min(thinnest[3], depth({ width - 1, y }, { -1, 0 }));
+    }
+    return thinnest;
+}
+
 } // namespace
 
 class TestWindow : public QObject
@@ -174,6 +206,8 @@ private slots:
     void greyedButtonShowsItsGreyedGlyph();
     void themes_data();
     void themes();
+    void focusMark_data();
+    void focusMark();
 
     void keys_data();
     void keys();
@@ -528,6 +562,54 @@ void TestWindow::themes()
         const QImage shown = shownGlyph(w.buttons().at(i));
         QVERIFY(shown == drawnArt(arts[i], shown.size()));
     }
+}
+
+void TestWindow::focusMark_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("focused");
+
+    QTest::newRow("Erzeugen at start, before any key") << QStringList {} << "BitBtnErzeugen";
+    QTest::newRow("Information by Tab") << QStringList { "Tab" } << "BitBtnInformation";
+    QTest::newRow("Schließen by Tab") << QStringList { "Tab", "Tab" } << "BitBtnSchliessen";
+    QTest::newRow("Sortieren after a click on Erzeugen")
+        << QStringList { "click" } << "BitBtnBubbleSort";
+}
+
+// The focused button wears a mark around the whole of it, two screen pixels
+// wide at 96 dpi and as much wider as the screen is denser, that changes
+// every pixel it covers by 3:1 against the same button without the focus.
+void TestWindow::focusMark()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, focused);
+
+    for (const QString &step : steps) {
+        if (step == "Tab")
+            w.type(Qt::Key_Tab);
+        else
+            w.click(w.bitBtnErzeugen);
+    }
+    TBitBtn *button = w.button(focused);
+    QVERIFY(button);
+    QTRY_COMPARE(QApplication::focusWidget(), button);
+    const QImage withFocus = button->grab().toImage();
+    w.lstBoxUnsortiert->setFocus();
+    QCOMPARE(QApplication::focusWidget(), w.lstBoxUnsortiert);
+    const QImage withoutFocus = button->grab().toImage();
+
+    const int ratio = static_cast<int>(std::lround(button->devicePixelRatioF()));
+    const int needed = static_cast<int>(std::ceil(2 * screenDpi(button) / 96));
+    const QList<int> widths = focusMarkWidths(withFocus, withoutFocus, ratio, 3 * ratio);
+    QVERIFY2(
+        std::all_of(widths.begin(), widths.end(), [&](int width) { return width >= needed; }),
+        qPrintable(QStringLiteral("the focus mark is %1 (top, bottom, left, right) device "
+                                  "pixels wide, not %2, at %3 dpi")
+                       .arg(QStringList({ QString::number(widths[0]), QString::number(widths[1]),
+                                          QString::number(widths[2]), QString::number(widths[3]) })
+                                .join(", "))
+                       .arg(needed)
+                       .arg(screenDpi(button))));
 }
 
 void TestWindow::enterState(const QString &state)

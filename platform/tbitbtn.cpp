@@ -165,6 +165,7 @@ TBitBtn::TBitBtn(QWidget *parent)
 {
     setIconSize(QSize(20, 20));
     connect(this, &QAbstractButton::clicked, this, &TBitBtn::handleClick);
+    keepGreyedCaptionSeen();
 }
 
 void TBitBtn::setKind(Kind kind)
@@ -235,10 +236,38 @@ void TBitBtn::changeEvent(QEvent *event)
 {
     QPushButton::changeEvent(event);
     const QEvent::Type type = event->type();
-    if ((type == QEvent::PaletteChange || type == QEvent::ApplicationPaletteChange
-         || type == QEvent::StyleChange)
-        && faceShades() != face_)
+    if (adapting_
+        || (type != QEvent::PaletteChange && type != QEvent::ApplicationPaletteChange
+            && type != QEvent::StyleChange && type != QEvent::ParentChange))
+        return;
+    keepGreyedCaptionSeen();
+    if (faceShades() != face_)
         showGlyph();
+}
+
+// A greyed caption stays greyed, and can be seen. Where the theme greys it
+// into the colour of the face itself, as a white-on-black theme that greys by
+// darkening does, it is drawn halfway between the caption's colour and the
+// face's; the theme's own greyed caption is kept wherever it can be told from
+// the face (1.5:1, which the default light theme's reaches).
+void TBitBtn::keepGreyedCaptionSeen()
+{
+    const QPalette theme = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+    const QColor face = theme.color(QPalette::Disabled, QPalette::Button);
+    const QColor caption = theme.color(QPalette::Active, QPalette::ButtonText);
+    const bool seen
+        = Contrast::ratio(theme.color(QPalette::Disabled, QPalette::ButtonText), face) >= 1.5;
+    const QColor halfway((caption.red() + face.red()) / 2, (caption.green() + face.green()) / 2,
+                         (caption.blue() + face.blue()) / 2);
+    const bool own = testAttribute(Qt::WA_SetPalette);
+    if (seen ? !own : own && palette().color(QPalette::Disabled, QPalette::ButtonText) == halfway)
+        return;
+    QPalette greyed;
+    if (!seen)
+        greyed.setColor(QPalette::Disabled, QPalette::ButtonText, halfway);
+    adapting_ = true;
+    setPalette(greyed);
+    adapting_ = false;
 }
 
 // The focus mark: a frame in the caption's colour around the whole button,

@@ -10,7 +10,8 @@
 // The picture keeps its colours where they stand out against the button's
 // face, in every shade the style paints it in, and is drawn in them
 // lightened, or darkened, where they do not, as on a dark theme; it follows
-// the theme when the desktop changes it. While the
+// the theme when the desktop changes it. A greyed caption stays greyed, and
+// is drawn lighter where the theme greys it into the face itself. While the
 // button has the focus it wears a frame in its caption's colour, at least two
 // screen pixels wide at 96 dpi and wider on denser screens.
 
@@ -43,7 +44,9 @@ private:
     void handleClick();
     void showGlyph();
     QList<QColor> faceShades() const;
+    void keepGreyedCaptionSeen();
 
     Kind kind_ = bkCustom;
     QList<QColor> face_;
+    bool adapting_ = false;
 };

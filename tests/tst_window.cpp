@@ -141,12 +141,16 @@ QImage drawnArt(const QString &art, QSize size)
 }
 
 // A palette as a desktop gives it: the window's, the buttons' and the lists'
-// colours, each with its text's, and the selection's.
+// colours, each with its text's, and the selection's. Greyed text is the
+// buttons' colour made darker, or lighter where it is dark, as Qt's reading
+// of a Plasma colour scheme makes it: on black it stays black.
 QPalette desktopPalette(QColor window, QColor button, QColor base, QColor text, QColor selection)
 {
     QPalette palette(button, window);
-    for (auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+    for (auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text }) {
         palette.setColor(role, text);
+        palette.setColor(QPalette::Disabled, role, button.darker(button.value() > 128 ? 200 : 50));
+    }
     palette.setColor(QPalette::Base, base);
     palette.setColor(QPalette::Highlight, selection);
     return palette;
@@ -527,6 +531,17 @@ void TestWindow::themes()
     QCOMPARE(panel->palette().color(QPalette::Inactive, QPalette::WindowText), heading);
     if (asDesigned)
         QCOMPARE(heading, QColor(0, 0, 128));
+
+    // The greyed Sortieren is drawn dimmer than the others' captions, yet can
+    // be told from its face.
+    const QPalette &sortieren = w.bitBtnBubbleSort->palette();
+    const double greyed = Contrast::ratio(sortieren.color(QPalette::Disabled, QPalette::ButtonText),
+                                          sortieren.color(QPalette::Disabled, QPalette::Button));
+    QVERIFY2(greyed >= 1.5
+                 && greyed
+                     < Contrast::ratio(sortieren.color(QPalette::Active, QPalette::ButtonText),
+                                       sortieren.color(QPalette::Active, QPalette::Button)),
+             qPrintable(QStringLiteral("the greyed caption stands at %1:1").arg(greyed)));
 
     const QStringList arts = { "ok", "retry", "help", "close" };
     for (int i = 0; i < arts.size(); ++i) {

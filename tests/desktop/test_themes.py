@@ -30,9 +30,14 @@ BUTTONS = {"Erzeugen": (216, 128, 105, 30), "Sortieren": (216, 168, 105, 30),
 # The buttons Tab visits from a list, in order; "Sortieren" is greyed.
 TAB_ORDER = ["Erzeugen", "Information", "Schließen"]
 DESIGNED_DEFAULT = "Erzeugen"
+# The width of a button's picture.
+ICON = 20
 
 TEXT = 4.5
 GRAPHICS = 3.0
+# What a greyed caption reaches at least, as on Qt's own light look: it is
+# there, and dimmer than the others.
+SEEN = 1.5
 
 # The colour schemes as kdeglobals holds them: for each of its groups the
 # background and the foreground, and, for the window's group, the link
@@ -59,7 +64,8 @@ SCHEMES = {
 # What a row looks at:
 #   texts    the heading, the list captions, the numbers in the lists and
 #            the buttons' captions reach 4.5:1, their pictures 3:1; the
-#            heading stays blue; the greyed "Sortieren" looks greyed
+#            heading stays blue; the greyed caption of "Sortieren" is dimmer
+#            than the others and can be seen
 #   message  the information message's text and its OK button reach 4.5:1
 #   focus    Tab onto each button: a mark at least 2 screen pixels wide at
 #            96 dpi (as much wider as the screen is denser) runs around the
@@ -231,6 +237,14 @@ class Themed(unittest.TestCase):
                                      for shade, row in zip(face, inside)]
         return with_face(picture_columns), with_face(caption_columns)
 
+    def greyed_caption(self, picture, name):
+        """The caption of a greyed button, which may not be seen: what lies
+        right of the picture, as wide as the button's pictures are, from
+        where the picture starts."""
+        inside = self.area(picture, self.at_screen(BUTTONS[name]), self.ring_width() + 2)
+        start = ink_columns(inside, "shaded")[0] + self.at_screen((ICON,))[0] + 1
+        return [[row[0]] + row[start:] for row in inside]
+
     # -- what a row looks at ---------------------------------------------
 
     def check_texts(self):
@@ -250,10 +264,10 @@ class Themed(unittest.TestCase):
                              self.area(picture, self.at_screen(place), 2 * self.scale[1]))
         captions = {}
         for name in BUTTONS:
-            shape, caption = self.button_parts(picture, name)
             if name == "Sortieren":
-                greyed = fullest_ink(caption, "shaded")[0]
+                greyed = fullest_ink(self.greyed_caption(picture, name), "shaded")[0]
                 continue
+            shape, caption = self.button_parts(picture, name)
             captions[name] = self.assert_text(f"the caption of {name!r}", caption, "shaded")
             colour, ratio = main_colour(shape, "shaded")
             face = shape[0][0]
@@ -263,6 +277,8 @@ class Themed(unittest.TestCase):
         self.assertLess(greyed, min(captions.values()),
                         f"the greyed caption of 'Sortieren' stands out as much as the others "
                         f"({greyed:.2f}:1), {self.describe()}")
+        self.assertGreaterEqual(greyed, SEEN, f"the greyed caption of 'Sortieren' cannot be told "
+                                              f"from its face ({greyed:.2f}:1), {self.describe()}")
 
     def check_message(self):
         self.session.key("alt+i")

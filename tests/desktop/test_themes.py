@@ -3,9 +3,10 @@ scheme, given the way a Plasma session gives them (kdeglobals in the
 session's own home, which Qt's own KDE theme reads where the session says it
 is Plasma's), and Qt's default look where no desktop gives any. Every text
 and every button picture is measured on the screen for contrast as the
-accessibility guidelines (WCAG 2) measure it: texts at least 4.5:1 against
-their background, the pictures' shapes 3:1 against the button's face; the
-information message too. The keyboard focus, moved by Tab onto each button,
+accessibility guidelines (WCAG 2) measure it: texts, by their fullest ink,
+at least 4.5:1 against their background, and the colour most of each
+picture is drawn in 3:1 against the button's face; the information message
+too. The keyboard focus, moved by Tab onto each button,
 is measured for the width of its mark and the change it makes, and only the
 button that Enter would press shows as the default. Every case (scheme,
 density, what is looked at) runs in a session of its own; the cases are the
@@ -39,10 +40,11 @@ GRAPHICS = 3.0
 # there, and dimmer than the others.
 SEEN = 1.5
 
-# The colour schemes as kdeglobals holds them: for each of its groups the
-# background and the foreground, and, for the window's group, the link
-# colour. "light" and "dark" are Plasma's Breeze and Breeze Dark; "contrast"
-# is white on black, with yellow for what is selected and for links.
+# The colour schemes as kdeglobals holds them, in the groups and keys Qt's
+# KDE theme reads: for each group the background and the foreground, and,
+# for the views' group, the link colour. "light" and "dark" are Plasma's
+# Breeze and Breeze Dark; "contrast" is white on black, with yellow for what
+# is selected and for links.
 SCHEMES = {
     "light": {"Window": ((239, 240, 241), (35, 38, 41)),
               "Button": ((252, 252, 252), (35, 38, 41)),

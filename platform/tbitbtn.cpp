@@ -196,17 +196,33 @@ void TBitBtn::showGlyph()
     setIcon(glyphName(kind_) ? QIcon(new Glyph(kind_, face_)) : QIcon());
 }
 
-// The shades the style paints the face in behind the picture: as it is, as
-// the default button and under the mouse, from the picture's top to its
-// bottom.
+// The darkest and the lightest of the shades the style paints the face in
+// behind the picture: as it is, as the default button and under the mouse,
+// from the picture's top to its bottom; the face is shaded from top to bottom, so a slice of it, as
+// high as the button, shows them all. Buttons of one height, style and colours share them: they are
+// looked at once.
 QList<QColor> TBitBtn::faceShades() const
 {
+    const QPalette &colours = palette();
+    const QSize slice(16, height());
+    QString key = QStringLiteral("%1-%2-%3")
+                      .arg(height())
+                      .arg(iconSize().height())
+                      .arg(quintptr(style()), 0, 16);
+    for (auto role : { QPalette::Button, QPalette::Window, QPalette::Highlight, QPalette::Light,
+                       QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow })
+        key += colours.color(QPalette::Active, role).name();
+    static QHash<QString, QList<QColor>> seen;
+    if (const auto known = seen.constFind(key); known != seen.constEnd())
+        return *known;
+
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.rect = QRect(QPoint(), size());
+    option.rect = QRect(QPoint(), slice);
     option.state &= ~(QStyle::State_HasFocus | QStyle::State_Sunken | QStyle::State_On
                       | QStyle::State_MouseOver);
-    option.state |= QStyle::State_Enabled;
+    option.state |= QStyle::State_Enabled | QStyle::State_Active;
+    option.palette = colours;
     QImage face(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
     QList<QColor> shades;
     for (int variant = 0; variant < 3 && !face.isNull(); ++variant) {
@@ -215,21 +231,27 @@ QList<QColor> TBitBtn::faceShades() const
             shown.features |= QStyleOptionButton::DefaultButton;
         if (variant == 2)
             shown.state |= QStyle::State_MouseOver;
-        face.fill(palette().color(QPalette::Window));
+        face.fill(colours.color(QPalette::Window));
         QPainter painter(&face);
-        style()->drawControl(QStyle::CE_PushButtonBevel, &shown, &painter, this);
+        style()->drawControl(QStyle::CE_PushButtonBevel, &shown, &painter, nullptr);
         painter.end();
         const int top = std::max(0, (face.height() - iconSize().height()) / 2);
         const int bottom = std::min(face.height() - 1, top + iconSize().height());
-        for (int y = top; y <= bottom; ++y) {
-            const QColor shade = face.pixelColor(face.width() / 2, y);
-            if (!shades.contains(shade))
-                shades.append(shade);
-        }
+        for (int y = top; y <= bottom; ++y)
+            shades.append(face.pixelColor(face.width() / 2, y));
     }
     if (shades.isEmpty())
-        shades.append(palette().color(QPalette::Active, QPalette::Button));
-    return shades;
+        return { colours.color(QPalette::Active, QPalette::Button) };
+    // A colour that stands out against the lightest and the darkest of them
+    // stands out against all.
+    const auto lightness = [](const QColor &one, const QColor &other) {
+        return Contrast::ratio(one, Qt::black) < Contrast::ratio(other, Qt::black);
+    };
+    const auto [darkest, lightest] = std::minmax_element(shades.begin(), shades.end(), lightness);
+    const QList<QColor> extremes = *darkest == *lightest ? QList<QColor> { *darkest }
+                                                         : QList<QColor> { *darkest, *lightest };
+    seen.insert(key, extremes);
+    return extremes;
 }
 
 void TBitBtn::changeEvent(QEvent *event)

@@ -188,6 +188,18 @@ QList<int> focusMarkWidths(const QImage &focused, const QImage &unfocused, int o
     return thinnest;
 }
 
+// New colours for the whole application, as the desktop's theme gives them
+// while the program runs: Qt hands them on to the windows from within the
+// event loop, in a later turn of it.
+void setApplicationPalette(const QPalette &palette)
+{
+    QTimer::singleShot(0, qApp, [palette] {
+        QApplication::setPalette(palette);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(); });
+    });
+    QCoreApplication::exec();
+}
+
 } // namespace
 
 class TestWindow : public QObject
@@ -508,16 +520,15 @@ void TestWindow::themes_data()
 
 // On the desktop's colours, given while the window is open, the heading and
 // the pictures keep their colours where they can be read, and are drawn
-// lighter where they cannot; they follow the colours back. (Qt hands new
-// colours of the application on to its windows only while its event loop
-// runs: here they are given to the window.)
+// lighter where they cannot; they follow the colours back.
 void TestWindow::themes()
 {
     QFETCH(QPalette, palette);
     QFETCH(bool, asDesigned);
 
-    const QPalette before = w.form->palette();
-    w.form->setPalette(palette);
+    const QPalette before = QApplication::palette();
+    auto restore = qScopeGuard([&] { setApplicationPalette(before); });
+    setApplicationPalette(palette);
 
     QLabel *panel = w.pnlUeberschrift;
     const QColor heading = panel->palette().color(QPalette::WindowText);
@@ -571,7 +582,8 @@ void TestWindow::themes()
             QVERIFY(shown == designed);
     }
 
-    w.form->setPalette(before);
+    restore.dismiss();
+    setApplicationPalette(before);
     QCOMPARE(panel->palette().color(QPalette::WindowText), QColor(0, 0, 128));
     for (int i = 0; i < arts.size(); ++i) {
         const QImage shown = shownGlyph(w.buttons().at(i));

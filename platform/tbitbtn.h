@@ -6,7 +6,17 @@
 // caption "&Schließen" when it has none of its own and makes a click close its
 // window. Every other click is announced as OnClick. A click while a modal
 // window other than the button's own is open does nothing.
+//
+// The picture keeps its colours where they stand out against the button's
+// face, in every shade the style paints it in, and is drawn in them
+// lightened, or darkened, where they do not, as on a dark theme; it follows
+// the theme when the desktop changes it. A greyed caption stays greyed, and
+// is drawn lighter where the theme greys it into the face itself. While the
+// button has the focus it wears a frame in its caption's colour, at least two
+// screen pixels wide at 96 dpi and wider on denser screens.
 
+#include <QColor>
+#include <QList>
 #include <QPushButton>
 
 class TBitBtn : public QPushButton
@@ -26,8 +36,17 @@ public:
 signals:
     void OnClick();
 
+protected:
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void handleClick();
+    void showGlyph();
+    QList<QColor> faceShades() const;
+    void keepGreyedCaptionSeen();
 
     Kind kind_ = bkCustom;
+    QList<QColor> face_;
+    bool adapting_ = false;
 };

@@ -94,6 +94,8 @@ void TForm::AfterConstruction()
     winId();
     X11Window::announceFixedFrame(this);
     new ScreenCentring(this, [this](QSize room) { fitInto(room); });
+    designedDefault_ = defaultButton();
+    showDefault();
     emit OnCreate();
 }
 
@@ -146,6 +148,8 @@ void TForm::fitInto(QSize room)
 
 bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::EnabledChange)
+        showDefault();
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         QAbstractButton *button = accessKeyTarget(key);
@@ -198,13 +202,26 @@ QAbstractButton *TForm::accessKeyTarget(const QKeyEvent *event) const
     return nullptr;
 }
 
+// The default button as designed, until the form shows its own default.
 QPushButton *TForm::defaultButton() const
 {
+    if (designedDefault_)
+        return designedDefault_;
     for (auto *button : findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
         if (button->isDefault())
             return button;
     }
     return nullptr;
+}
+
+// Only the button that Enter would click wears the style's default mark,
+// and tells a screen reader that it is the default: the focused button, or
+// the designed default while the focus is elsewhere.
+void TForm::showDefault()
+{
+    QAbstractButton *target = enterTarget();
+    for (auto *button : findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+        button->setDefault(button == target);
 }
 
 void TForm::clickByKey(QAbstractButton *button)

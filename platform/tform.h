@@ -20,14 +20,18 @@
 // The keyboard follows the form's own rules, not Qt's: Enter clicks the focused
 // button or else the default button, Esc does nothing, and an access key (with
 // Alt, or alone while a button has the focus) clicks the first enabled button,
-// in creation order, whose caption carries that letter.
+// in creation order, whose caption carries that letter. Only the button that
+// Enter would click shows as the default, on the screen and to a screen
+// reader; the designed default button is the one Enter clicks while the
+// focus is not on a button.
 //
 // When a handler greys the button that holds the focus, the focus stays there
 // until the handler has returned and then moves, once, to the default button if
 // it can be used, else where Tab would take it: the button the user will most
-// likely want next. After a key, the button that holds the focus shows its
-// focus frame.
+// likely want next. After a key, the button that holds the focus shows the
+// style's focus frame too.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -88,6 +92,7 @@ private:
     static bool isEnter(const QKeyEvent *event);
     QAbstractButton *enterTarget() const;
     QPushButton *defaultButton() const;
+    void showDefault();
     void clickByKey(QAbstractButton *button);
     void moveFocusOn();
 
@@ -98,4 +103,5 @@ private:
     std::vector<DesignedControl> design_;
     double scale_ = 1;
     bool focusMoving_ = false;
+    QPointer<QPushButton> designedDefault_;
 };

@@ -39,7 +39,8 @@ private slots:
     void focusFollowsTheWork_data();
     void focusFollowsTheWork();
     void focusMovesOnceTheHandlerHasReturned();
-    void focusFrameShowsAfterAKey();
+    void defaultMarkFollowsTheFocus_data();
+    void defaultMarkFollowsTheFocus();
     void resultsAreAnnounced_data();
     void resultsAreAnnounced();
 
@@ -640,15 +641,52 @@ void TestCommands::focusMovesOnceTheHandlerHasReturned()
     QCOMPARE(focusOnTheWay, QStringList { "BitBtnBubbleSort" });
 }
 
-void TestCommands::focusFrameShowsAfterAKey()
+void TestCommands::defaultMarkFollowsTheFocus_data()
 {
-    step("Enter");
-    TBitBtn *focused = w.bitBtnBubbleSort;
-    QCOMPARE(QApplication::focusWidget(), focused);
-    const QImage framed = focused->grab().toImage();
-    w.form->setAttribute(Qt::WA_KeyboardFocusChange, false);
-    const QImage unframed = focused->grab().toImage();
-    QVERIFY2(framed != unframed, "the focused button looks the same with and without a frame");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("shownDefault");
+
+    QTest::newRow("at start") << QStringList {} << "BitBtnErzeugen";
+    QTest::newRow("Tab to Information") << QStringList { "Tab" } << "BitBtnInformation";
+    QTest::newRow("Tab to Schließen") << QStringList { "Tab", "Tab" } << "BitBtnSchliessen";
+    QTest::newRow("Tab round to Erzeugen")
+        << QStringList { "Tab", "Tab", "Tab" } << "BitBtnErzeugen";
+    QTest::newRow("focus on a list") << QStringList { "click LstBoxSortiert" } << "BitBtnErzeugen";
+    QTest::newRow("Tab, then a list")
+        << QStringList { "Tab", "click LstBoxUnsortiert" } << "BitBtnErzeugen";
+    QTest::newRow("after Erzeugen") << QStringList { "Enter" } << "BitBtnBubbleSort";
+    QTest::newRow("a list, Erzeugen greyed")
+        << QStringList { "Enter", "click LstBoxUnsortiert" } << "";
+    QTest::newRow("after Sortieren") << QStringList { "Enter", "Enter" } << "BitBtnErzeugen";
+    QTest::newRow("Information by a click, ready to sort")
+        << QStringList { "Enter", "click BitBtnInformation" } << "BitBtnInformation";
+}
+
+// Only the button that Enter would click shows as the default: the focused
+// one, or Erzeugen while the focus is on a list and Erzeugen can be used.
+void TestCommands::defaultMarkFollowsTheFocus()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, shownDefault);
+
+    MessageAnswerer answerer(MessageAnswerer::PressEsc);
+    for (const QString &what : steps)
+        step(what);
+    if (!w.form->isActiveWindow())
+        w.form->activateWindow();
+    QTRY_VERIFY(w.form->isActiveWindow());
+    QStringList defaults;
+    for (TBitBtn *button : w.buttons()) {
+        if (button->isDefault())
+            defaults.append(button->objectName());
+    }
+    QCOMPARE(defaults, shownDefault.isEmpty() ? QStringList() : QStringList { shownDefault });
+    // Enter clicks that button.
+    if (!shownDefault.isEmpty()) {
+        QSignalSpy clicked(w.button(shownDefault), &QAbstractButton::clicked);
+        step("Enter");
+        QCOMPARE(clicked.count(), 1);
+    }
 }
 
 namespace {

@@ -2,12 +2,14 @@
 // captions and fonts at the screen's density, their order, and what the
 // keyboard and the close button do in it.
 
+#include "contrast.h"
 #include "window.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -16,6 +18,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -102,6 +105,101 @@ QString shownFace(const QWidget *widget, int designHeight, bool bold)
     return {};
 }
 
+// The colour most of a picture's opaque pixels have: what it is drawn in.
+QColor mainColour(const QImage &picture)
+{
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            if (qAlpha(pixel) == 255)
+                ++counts[pixel];
+        }
+    }
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](auto a, auto b) { return a.second < b.second; });
+    return most == counts.end() ? QColor() : QColor(most->first);
+}
+
+QImage shownGlyph(const TBitBtn *button, QIcon::Mode mode = QIcon::Normal)
+{
+    return button->icon()
+        .pixmap(button->iconSize(), button->devicePixelRatioF(), mode)
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage drawnArt(const QString &art, QSize size)
+{
+    QSvgRenderer renderer(QStringLiteral(":/glyphs/%1.svg").arg(art));
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    renderer.render(&painter);
+    painter.end();
+    return drawn;
+}
+
+// A palette as a desktop gives it: the window's, the buttons' and the lists'
+// colours, each with its text's, and the selection's. Greyed text is the
+// buttons' colour made darker, or lighter where it is dark, as Qt's reading
+// of a Plasma colour scheme makes it: on black it stays black.
+QPalette desktopPalette(QColor window, QColor button, QColor base, QColor text, QColor selection)
+{
+    QPalette palette(button, window);
+    for (auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text }) {
+        palette.setColor(role, text);
+        palette.setColor(QPalette::Disabled, role, button.darker(button.value() > 128 ? 200 : 50));
+    }
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Highlight, selection);
+    return palette;
+}
+
+// How wide, in device pixels, the focus mark is on each side of a button,
+// top, bottom, left and right, where it is thinnest: counted on each line
+// from the edge inwards, over the pixels that the focus changes by 3:1. The
+// style's outline, as wide as `outline`, may stay as it is; within `corner`
+// of the corners, where the outline is rounded, nothing is counted.
+QList<int> focusMarkWidths(const QImage &focused, const QImage &unfocused, int outline, int corner)
+{
+    const auto depth = [&](QPoint from, QPoint step) {
+        int count = 0;
+        for (QPoint at = from; focused.rect().contains(at); at += step) {
+            if (Contrast::ratio(focused.pixelColor(at), unfocused.pixelColor(at))
+                >= Contrast::graphics)
+                ++count;
+            else if (count > 0 || (at - from).manhattanLength() >= outline)
+                break;
+        }
+        return count;
+    };
+    const int width = focused.width();
+    const int height = focused.height();
+    QList<int> thinnest(4, std::max(width, height));
+    for (int x = corner; x < width - corner; ++x) {
+        thinnest[0] = std::min(thinnest[0], depth({ x, 0 }, { 0, 1 }));
+        thinnest[1] = std::min(thinnest[1], depth({ x, height - 1 }, { 0, -1 }));
+    }
+    for (int y = corner; y < height - corner; ++y) {
+        thinnest[2] = std::min(thinnest[2], depth({ 0, y }, { 1, 0 }));
+        thinnest[3] = std::min(thinnest[3], depth({ width - 1, y }, { -1, 0 }));
+    }
+    return thinnest;
+}
+
+// New colours for the whole application, as the desktop's theme gives them
+// while the program runs: Qt hands them on to the windows from within the
+// event loop, in a later turn of it.
+void setApplicationPalette(const QPalette &palette)
+{
+    QTimer::singleShot(0, qApp, [palette] {
+        QApplication::setPalette(palette);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(); });
+    });
+    QCoreApplication::exec();
+}
+
 } // namespace
 
 class TestWindow : public QObject
@@ -122,6 +220,10 @@ private slots:
     void glyphs_data();
     void glyphs();
     void greyedButtonShowsItsGreyedGlyph();
+    void themes_data();
+    void themes();
+    void focusMark_data();
+    void focusMark();
 
     void keys_data();
     void keys();
@@ -402,6 +504,143 @@ void TestWindow::greyedButtonShowsItsGreyedGlyph()
     w.click(w.bitBtnErzeugen);
     QVERIFY(greenPixels(w.bitBtnBubbleSort->grab().toImage()) > 0);
     QCOMPARE(greenPixels(w.bitBtnErzeugen->grab().toImage()), 0);
+}
+
+void TestWindow::themes_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<bool>("asDesigned");
+
+    QTest::newRow("light") << desktopPalette(QColor(239, 240, 241), QColor(252, 252, 252),
+                                             Qt::white, QColor(35, 38, 41), QColor(61, 174, 233))
+                           << true;
+    QTest::newRow("dark") << desktopPalette(QColor(42, 46, 50), QColor(49, 54, 59),
+                                            QColor(27, 30, 32), QColor(252, 252, 252),
+                                            QColor(61, 174, 233))
+                          << false;
+    QTest::newRow("white on black")
+        << desktopPalette(Qt::black, Qt::black, Qt::black, Qt::white, Qt::yellow) << false;
+}
+
+// On the desktop's colours, given while the window is open, the heading and
+// the pictures keep their colours where they can be read, and are drawn
+// lighter where they cannot; they follow the colours back.
+void TestWindow::themes()
+{
+    QFETCH(QPalette, palette);
+    QFETCH(bool, asDesigned);
+
+    const QPalette before = QApplication::palette();
+    auto restore = qScopeGuard([&] { setApplicationPalette(before); });
+    setApplicationPalette(palette);
+
+    QLabel *panel = w.pnlUeberschrift;
+    const QColor heading = panel->palette().color(QPalette::WindowText);
+    const double headingContrast
+        = Contrast::ratio(heading, panel->palette().color(QPalette::Window));
+    QVERIFY2(headingContrast >= Contrast::text,
+             qPrintable(QStringLiteral("the heading in %1 stands at %2:1")
+                            .arg(heading.name())
+                            .arg(headingContrast)));
+    QCOMPARE(heading.hslHue(), 240);
+    QCOMPARE(panel->palette().color(QPalette::Inactive, QPalette::WindowText), heading);
+    if (asDesigned)
+        QCOMPARE(heading, QColor(0, 0, 128));
+
+    // The greyed Sortieren is drawn dimmer than the others' captions, yet can
+    // be told from its face.
+    const QPalette &sortieren = w.bitBtnBubbleSort->palette();
+    const double greyed = Contrast::ratio(sortieren.color(QPalette::Disabled, QPalette::ButtonText),
+                                          sortieren.color(QPalette::Disabled, QPalette::Button));
+    QVERIFY2(greyed >= 1.5
+                 && greyed
+                     < Contrast::ratio(sortieren.color(QPalette::Active, QPalette::ButtonText),
+                                       sortieren.color(QPalette::Active, QPalette::Button)),
+             qPrintable(QStringLiteral("the greyed caption stands at %1:1").arg(greyed)));
+
+    const QStringList arts = { "ok", "retry", "help", "close" };
+    for (int i = 0; i < arts.size(); ++i) {
+        TBitBtn *button = w.buttons().at(i);
+        const QImage shown = shownGlyph(button);
+        const QImage designed = drawnArt(arts[i], shown.size());
+        // Where the art has its main colour, the picture shows that colour,
+        // or one of the same hue that stands out against the face.
+        const QColor main = mainColour(designed);
+        std::map<QRgb, int> there;
+        for (int y = 0; y < designed.height(); ++y) {
+            for (int x = 0; x < designed.width(); ++x) {
+                if (designed.pixel(x, y) == main.rgba())
+                    ++there[shown.pixel(x, y)];
+            }
+        }
+        const QColor drawnIn(std::max_element(there.begin(), there.end(), [](auto a, auto b) {
+                                 return a.second < b.second;
+                             })->first);
+        const QColor face = button->palette().color(QPalette::Button);
+        QVERIFY2(
+            Contrast::ratio(drawnIn, face) >= Contrast::graphics
+                && std::abs(drawnIn.hslHue() - main.hslHue()) <= 8,
+            qPrintable(QStringLiteral("%1 is drawn in %2 on %3, the art in %4")
+                           .arg(button->objectName(), drawnIn.name(), face.name(), main.name())));
+        if (asDesigned)
+            QVERIFY(shown == designed);
+    }
+
+    restore.dismiss();
+    setApplicationPalette(before);
+    QCOMPARE(panel->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    for (int i = 0; i < arts.size(); ++i) {
+        const QImage shown = shownGlyph(w.buttons().at(i));
+        QVERIFY(shown == drawnArt(arts[i], shown.size()));
+    }
+}
+
+void TestWindow::focusMark_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("focused");
+
+    QTest::newRow("Erzeugen at start, before any key") << QStringList {} << "BitBtnErzeugen";
+    QTest::newRow("Information by Tab") << QStringList { "Tab" } << "BitBtnInformation";
+    QTest::newRow("Schließen by Tab") << QStringList { "Tab", "Tab" } << "BitBtnSchliessen";
+    QTest::newRow("Sortieren after a click on Erzeugen")
+        << QStringList { "click" } << "BitBtnBubbleSort";
+}
+
+// The focused button wears a mark around the whole of it, two screen pixels
+// wide at 96 dpi and as much wider as the screen is denser, that changes
+// every pixel it covers by 3:1 against the same button without the focus.
+void TestWindow::focusMark()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, focused);
+
+    for (const QString &step : steps) {
+        if (step == "Tab")
+            w.type(Qt::Key_Tab);
+        else
+            w.click(w.bitBtnErzeugen);
+    }
+    TBitBtn *button = w.button(focused);
+    QVERIFY(button);
+    QTRY_COMPARE(QApplication::focusWidget(), button);
+    const QImage withFocus = button->grab().toImage();
+    w.lstBoxUnsortiert->setFocus();
+    QCOMPARE(QApplication::focusWidget(), w.lstBoxUnsortiert);
+    const QImage withoutFocus = button->grab().toImage();
+
+    const int ratio = static_cast<int>(std::lround(button->devicePixelRatioF()));
+    const int needed = static_cast<int>(std::ceil(2 * screenDpi(button) / 96));
+    const QList<int> widths = focusMarkWidths(withFocus, withoutFocus, ratio, 3 * ratio);
+    QVERIFY2(
+        std::all_of(widths.begin(), widths.end(), [&](int width) { return width >= needed; }),
+        qPrintable(QStringLiteral("the focus mark is %1 (top, bottom, left, right) device "
+                                  "pixels wide, not %2, at %3 dpi")
+                       .arg(QStringList({ QString::number(widths[0]), QString::number(widths[1]),
+                                          QString::number(widths[2]), QString::number(widths[3]) })
+                                .join(", "))
+                       .arg(needed)
+                       .arg(screenDpi(button))));
 }
 
 void TestWindow::enterState(const QString &state)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #ifdef KALVERO_X11
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -156,22 +157,32 @@ Framing framing(const QWidget *window, QSize size)
             break;
         outer = tree->parent;
     }
-    const QRect client(found.client, size);
+    // Each side is the wider of the one announced and the one drawn: a frame
+    // window may be drawn wider than announced (a window manager that scales
+    // its frame but not its announcement), and while the window manager is
+    // still building a frame, its window may not hold the window yet.
+    QMargins announced;
+    if (extents && extents->format == 32 && xcb_get_property_value_length(extents.get()) == 16) {
+        const auto *sides
+            = static_cast<const std::uint32_t *>(xcb_get_property_value(extents.get()));
+        announced = { int(sides[0]), int(sides[2]), int(sides[1]), int(sides[3]) };
+    }
+    QMargins drawn;
     if (outer != id) {
         const auto geometry = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, outer), nullptr));
         if (geometry) {
             const int border = geometry->border_width;
             const QRect frame(geometry->x, geometry->y, geometry->width + 2 * border,
                               geometry->height + 2 * border);
-            found.sides = { client.left() - frame.left(), client.top() - frame.top(),
-                            frame.right() - client.right(), frame.bottom() - client.bottom() };
+            const QRect client(found.client, size);
+            drawn = { client.left() - frame.left(), client.top() - frame.top(),
+                      frame.right() - client.right(), frame.bottom() - client.bottom() };
         }
-    } else if (extents && extents->format == 32
-               && xcb_get_property_value_length(extents.get()) == 16) {
-        const auto *sides
-            = static_cast<const std::uint32_t *>(xcb_get_property_value(extents.get()));
-        found.sides = { int(sides[0]), int(sides[2]), int(sides[1]), int(sides[3]) };
     }
+    found.sides
+        = { std::max(announced.left(), drawn.left()), std::max(announced.top(), drawn.top()),
+            std::max(announced.right(), drawn.right()),
+            std::max(announced.bottom(), drawn.bottom()) };
     return found;
 }
 

@@ -38,10 +38,11 @@ struct Framing
 };
 
 // Where the window, of a size in screen pixels, stands, and the frame that is
-// there: the outermost window below the root that holds the window (the frame
-// window a window manager draws its frame in), whatever the window manager
-// announces; the announced frame (_NET_FRAME_EXTENTS) only where no window
-// holds it; else none. A frame window larger than the frame drawn in it
+// there: on each side the wider of the frame the window manager announces
+// (_NET_FRAME_EXTENTS) and the one it draws, the outermost window below the
+// root that holds the window (the frame window). So a frame drawn larger than
+// announced counts as drawn, and a frame window still being built counts no
+// less than announced. A frame window larger than the frame drawn in it
 // (borders left clear for resizing) is taken whole: the window stands centred
 // all the same where those borders are alike, and its drawn frame stays that
 // much further inside the free area.

@@ -198,9 +198,9 @@ void TBitBtn::showGlyph()
 
 // The darkest and the lightest of the shades the style paints the face in
 // behind the picture: as it is, as the default button and under the mouse,
-// from the picture's top to its bottom; the face is shaded from top to bottom, so a slice of it, as
-// high as the button, shows them all. Buttons of one height, style and colours share them: they are
-// looked at once.
+// from the picture's top to its bottom. The face is shaded from top to
+// bottom, so a slice of it, as high as the button, shows them all. Buttons of
+// one height, style and colours share them: they are looked at once.
 QList<QColor> TBitBtn::faceShades() const
 {
     const QPalette &colours = palette();

@@ -14,8 +14,10 @@
 
 namespace {
 
-// Placements in a row that may fail to centre the window before it is left
-// where the window manager keeps putting it.
+// Placements in a row, in a frame of the same sides, that may fail to centre
+// the window before it is left where the window manager keeps putting it. A
+// frame with other sides starts the count anew: while a window manager builds
+// a frame, its frame window may stand and measure otherwise for a moment.
 constexpr int placementLimit = 6;
 
 // Qt scales what stands on a monitor from the monitor's top-left corner,
@@ -121,7 +123,8 @@ void ScreenCentring::firstShown()
 
 bool ScreenCentring::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (eventType == "xcb_generic_event_t" && X11Window::tellsOfFrame(message, window_, mapped_))
+    if (eventType == "xcb_generic_event_t"
+        && X11Window::tellsOfFrame(message, window_, frameWindow_, mapped_))
         reviewSoon();
     return false;
 }
@@ -143,7 +146,8 @@ void ScreenCentring::review()
         return;
     Frame now = frame();
     if (stage_ == Stage::Standing) {
-        if (now.sides == standing_.sides) {
+        // Held as it was: a move is the user's or the window manager's.
+        if (now.sides == standing_.sides && now.holder == standing_.holder) {
             if (now.outer.topLeft() != standing_.outer.topLeft())
                 release();
             return;
@@ -155,11 +159,16 @@ void ScreenCentring::review()
     if (now.outer.topLeft() + QPoint(now.sides.left(), now.sides.top()) == centredPlace(now)) {
         stage_ = Stage::Standing;
         standing_ = now;
-    } else if (++placements_ > placementLimit) {
-        release();
-    } else {
-        place(now);
+        return;
     }
+    if (now.sides != placedIn_) {
+        placedIn_ = now.sides;
+        placements_ = 0;
+    }
+    if (++placements_ > placementLimit)
+        release();
+    else
+        place(now);
 }
 
 void ScreenCentring::release()
@@ -189,8 +198,10 @@ ScreenCentring::Frame ScreenCentring::frame() const
     QRect client(QPoint(),
                  QSize(qRound(window_->width() * ratio), qRound(window_->height() * ratio)));
     QMargins sides;
+    std::uint32_t holder = 0;
     if (watchingX_) {
         const X11Window::Framing framing = X11Window::framing(window_, client.size());
+        frameWindow_ = holder = framing.frameWindow;
         client.moveTopLeft(framing.client);
         sides = framing.sides;
     } else {
@@ -202,7 +213,7 @@ ScreenCentring::Frame ScreenCentring::frame() const
                          qRound((frame.right() - inner.right()) * ratio),
                          qRound((frame.bottom() - inner.bottom()) * ratio));
     }
-    return { client.marginsAdded(sides), sides };
+    return { client.marginsAdded(sides), sides, holder };
 }
 
 // Where the window's client area stands with its frame centred on its
@@ -238,7 +249,8 @@ ScreenCentring::Frame ScreenCentring::fitted(const Frame &frame) const
     // The frame keeps its sides around the new size; the window manager may
     // not have drawn it anew yet.
     const QSize size(qRound(window_->width() * ratio), qRound(window_->height() * ratio));
-    return { QRect(frame.outer.marginsRemoved(sides).topLeft(), size).marginsAdded(sides), sides };
+    return { QRect(frame.outer.marginsRemoved(sides).topLeft(), size).marginsAdded(sides), sides,
+             frame.holder };
 }
 
 // What panels and task bars leave of a monitor, in screen pixels.

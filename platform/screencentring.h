@@ -12,9 +12,11 @@
 // only once the window has been framed, so the window is placed when it is
 // first shown and placed again as the window system tells of its frame. On X11
 // that news comes as events on the window: its map, a reparent into a frame, a
-// configure, the announcement of the frame's extents. Each of them makes the
-// window be looked at once more, after Qt has taken the same events in, until
-// it stands centred with its frame known. From then on it is only watched: a
+// configure, the announcement of the frame's extents; and as a configure of
+// the frame window it is held in, which the window manager may size while it
+// builds the frame or change alone. Each of them makes the window be looked
+// at once more, after Qt has taken the same events in, until it stands
+// centred with its frame known. From then on it is only watched: a
 // new frame (a window manager that starts, or frames the window, late) has it
 // centred again, and a move by anyone else ends the watch for good, so that the
 // user's or the window manager's place sticks, across minimise and restore
@@ -43,6 +45,7 @@
 #include <QObject>
 #include <QRect>
 
+#include <cstdint>
 #include <functional>
 
 class QScreen;
@@ -69,6 +72,7 @@ private:
     {
         QRect outer; // the frame on the screen, in screen pixels
         QMargins sides; // its sides around the window, in screen pixels
+        std::uint32_t holder = 0; // on X11, the frame window it is held in, if any
     };
 
     void watchDensity(QScreen *screen);
@@ -92,6 +96,8 @@ private:
     bool mapped_ = false;
     bool reviewPending_ = false;
     int placements_ = 0;
+    QMargins placedIn_; // the sides of the frame it was last placed in
     Frame standing_;
     QMetaObject::Connection densityWatch_;
+    mutable std::uint32_t frameWindow_ = 0; // the frame window last seen holding it
 };

@@ -110,7 +110,8 @@ void keepOffTaskbars(QWidget *window)
                         XCB_ATOM_ATOM, 32, 2, states);
 }
 
-bool tellsOfFrame(const void *message, const QWidget *window, bool &mapped)
+bool tellsOfFrame(const void *message, const QWidget *window, std::uint32_t frameWindow,
+                  bool &mapped)
 {
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     const xcb_window_t id = idOf(window);
@@ -126,8 +127,11 @@ bool tellsOfFrame(const void *message, const QWidget *window, bool &mapped)
         return false;
     case XCB_REPARENT_NOTIFY:
         return static_cast<const xcb_reparent_notify_event_t *>(message)->window == id;
-    case XCB_CONFIGURE_NOTIFY:
-        return static_cast<const xcb_configure_notify_event_t *>(message)->window == id;
+    case XCB_CONFIGURE_NOTIFY: {
+        const xcb_window_t changed
+            = static_cast<const xcb_configure_notify_event_t *>(message)->window;
+        return changed == id || (frameWindow != 0 && changed == frameWindow);
+    }
     case XCB_PROPERTY_NOTIFY: {
         const auto *change = static_cast<const xcb_property_notify_event_t *>(message);
         return change->window == id && change->atom == frameExtentsAtom();
@@ -169,6 +173,9 @@ Framing framing(const QWidget *window, QSize size)
     }
     QMargins drawn;
     if (outer != id) {
+        found.frameWindow = outer;
+        const std::uint32_t watched = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, outer, XCB_CW_EVENT_MASK, &watched);
         const auto geometry = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, outer), nullptr));
         if (geometry) {
             const int border = geometry->border_width;
@@ -207,7 +214,7 @@ void announceFixedFrame(QWidget *) { }
 
 void keepOffTaskbars(QWidget *) { }
 
-bool tellsOfFrame(const void *, const QWidget *, bool &)
+bool tellsOfFrame(const void *, const QWidget *, std::uint32_t, bool &)
 {
     return false;
 }

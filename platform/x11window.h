@@ -9,6 +9,8 @@
 #include <QPoint>
 #include <QSize>
 
+#include <cstdint>
+
 class QWidget;
 
 namespace X11Window {
@@ -26,8 +28,10 @@ void announceFixedFrame(QWidget *window);
 void keepOffTaskbars(QWidget *window);
 
 // Whether an event that Qt's native event filter hands over tells of a change
-// of the window's place, frame or mapping; sets mapped where it tells which.
-bool tellsOfFrame(const void *event, const QWidget *window, bool &mapped);
+// of the window's place, frame or mapping, or of a change of its frame window
+// (one that framing() found); sets mapped where it tells which.
+bool tellsOfFrame(const void *event, const QWidget *window, std::uint32_t frameWindow,
+                  bool &mapped);
 
 // Where the window's client area stands on the screen and the sides of the
 // frame around it, in screen pixels.
@@ -35,6 +39,7 @@ struct Framing
 {
     QPoint client;
     QMargins sides;
+    std::uint32_t frameWindow = 0; // the window that holds the window, if any
 };
 
 // Where the window, of a size in screen pixels, stands, and the frame that is
@@ -45,7 +50,9 @@ struct Framing
 // less than announced. A frame window larger than the frame drawn in it
 // (borders left clear for resizing) is taken whole: the window stands centred
 // all the same where those borders are alike, and its drawn frame stays that
-// much further inside the free area.
+// much further inside the free area. A frame window's own changes are told
+// from then on too, as a window manager may change it without a word to the
+// window.
 Framing framing(const QWidget *window, QSize size);
 
 // Moves the window's client area to a place on the screen, in screen pixels.

@@ -146,9 +146,13 @@ void ScreenCentring::review()
         return;
     Frame now = frame();
     if (stage_ == Stage::Standing) {
-        // Held as it was: a move is the user's or the window manager's.
-        if (now.sides == standing_.sides && now.holder == standing_.holder) {
-            if (now.outer.topLeft() != standing_.outer.topLeft())
+        // Held as it was, the window stays where it stands; a move is the
+        // user's or the window manager's, unless it is to where the program
+        // last asked for, on news older than that of the frame it now has.
+        const bool moved = now.outer.topLeft() != standing_.outer.topLeft();
+        if (now.sides == standing_.sides && now.holder == standing_.holder
+            && (!moved || clientOf(now) != asked_)) {
+            if (moved)
                 release();
             return;
         }
@@ -156,7 +160,7 @@ void ScreenCentring::review()
         placements_ = 0;
     }
     now = fitted(now);
-    if (now.outer.topLeft() + QPoint(now.sides.left(), now.sides.top()) == centredPlace(now)) {
+    if (clientOf(now) == centredPlace(now)) {
         stage_ = Stage::Standing;
         standing_ = now;
         return;
@@ -216,6 +220,11 @@ ScreenCentring::Frame ScreenCentring::frame() const
     return { client.marginsAdded(sides), sides, holder };
 }
 
+QPoint ScreenCentring::clientOf(const Frame &frame)
+{
+    return frame.outer.topLeft() + QPoint(frame.sides.left(), frame.sides.top());
+}
+
 // Where the window's client area stands with its frame centred on its
 // monitor, within the monitor's free area: its top-left corner, in screen
 // pixels.
@@ -267,6 +276,7 @@ void ScreenCentring::place(const Frame &frame)
 // Moves the window's client area to a place on the screen, in screen pixels.
 void ScreenCentring::moveClient(QPoint target)
 {
+    asked_ = target;
     if (mapped_) {
         X11Window::moveClient(window_, target);
         return;

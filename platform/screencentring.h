@@ -84,6 +84,7 @@ private:
     QScreen *monitor() const;
     Frame frame() const;
     Frame fitted(const Frame &frame) const;
+    static QPoint clientOf(const Frame &frame);
     QPoint centredPlace(const Frame &frame) const;
     static QRect freeArea(const QScreen *screen);
     void place(const Frame &frame);
@@ -97,6 +98,7 @@ private:
     bool reviewPending_ = false;
     int placements_ = 0;
     QMargins placedIn_; // the sides of the frame it was last placed in
+    QPoint asked_; // where the program last asked the client area to stand
     Frame standing_;
     QMetaObject::Connection densityWatch_;
     mutable std::uint32_t frameWindow_ = 0; // the frame window last seen holding it

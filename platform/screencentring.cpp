@@ -47,6 +47,14 @@ QRect inScreenPixels(const QRect &logical, const QScreen *screen)
              QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)) };
 }
 
+// The top-left corner of a frame of a size at a place, moved as little as
+// puts the frame inside an area, or its top-left corner where it is larger.
+QPoint keptInside(QPoint corner, QSize outer, const QRect &area)
+{
+    return { std::max(area.left(), std::min(corner.x(), area.right() + 1 - outer.width())),
+             std::max(area.top(), std::min(corner.y(), area.bottom() + 1 - outer.height())) };
+}
+
 } // namespace
 
 ScreenCentring::ScreenCentring(QWidget *window, Fit fit)
@@ -89,10 +97,7 @@ void ScreenCentring::densityChanged()
     const QPoint corner = before.outer.topLeft()
         + QPoint((before.outer.width() - outer.width()) / 2,
                  (before.outer.height() - outer.height()) / 2);
-    moveClient(
-        QPoint(std::max(free.left(), std::min(corner.x(), free.right() + 1 - outer.width())),
-               std::max(free.top(), std::min(corner.y(), free.bottom() + 1 - outer.height())))
-        + QPoint(now.sides.left(), now.sides.top()));
+    moveClient(keptInside(corner, outer, free) + QPoint(now.sides.left(), now.sides.top()));
 }
 
 ScreenCentring::~ScreenCentring()
@@ -236,8 +241,7 @@ QPoint ScreenCentring::centredPlace(const Frame &frame) const
     const QSize outer = frame.outer.size();
     const int x = whole.x() + (whole.width() - outer.width()) / 2;
     const int y = whole.y() + (whole.height() - outer.height()) / 2;
-    const QPoint corner(std::max(free.left(), std::min(x, free.right() + 1 - outer.width())),
-                        std::max(free.top(), std::min(y, free.bottom() + 1 - outer.height())));
+    const QPoint corner = keptInside(QPoint(x, y), outer, free);
     return corner + QPoint(frame.sides.left(), frame.sides.top());
 }
 

@@ -533,6 +533,16 @@ class Desktop(unittest.TestCase):
                          "the message has a task-bar button of its own")
         self.close_message()
 
+    def centred_after_each(self, steps, scale):
+        """Takes the tests' own window manager's steps, each (what, step,
+        sides), with the sides at the density's scale, and checks that the
+        window stands centred anew after each."""
+        for what, step, sides in steps:
+            step(tuple(side * scale for side in sides))
+            wait_for(lambda: self.session.framed(self.window), "the frame")
+            self.session.round_trip(self.window)
+            self.assert_centred(self.window, f"the window {what}", self.session.home_monitor())
+
     def check_reframed(self):
         manager = self.session.window_manager
         scale = max(1, self.dpi // 96)
@@ -541,11 +551,7 @@ class Desktop(unittest.TestCase):
         steps = [("once framed", manager.frame, (1, 1, 1, 1)),
                  ("once its frame was announced", manager.announce, (4, 4, 24, 4)),
                  ("once its frame changed", manager.announce, (6, 6, 36, 6))]
-        for what, step, sides in steps:
-            step(tuple(side * scale for side in sides))
-            wait_for(lambda: self.session.framed(self.window), "the frame")
-            self.session.round_trip(self.window)
-            self.assert_centred(self.window, f"the window {what}", self.session.home_monitor())
+        self.centred_after_each(steps, scale)
 
     def check_misannounced(self):
         manager = self.session.window_manager
@@ -585,11 +591,7 @@ class Desktop(unittest.TestCase):
                  ("once its frame was announced", manager.announce, (4, 4, 24, 4)),
                  ("once its frame grew alone", manager.redecorate, (4, 40, 24, 60)),
                  ("once its frame shrank alone", manager.redecorate, (4, 2, 24, 2))]
-        for what, step, sides in steps:
-            step(tuple(side * scale for side in sides))
-            wait_for(lambda: self.session.framed(self.window), "the frame")
-            self.session.round_trip(self.window)
-            self.assert_centred(self.window, f"the window {what}", self.session.home_monitor())
+        self.centred_after_each(steps, scale)
 
     def check_heading(self):
         self.session.wait_for_focus(self.window)

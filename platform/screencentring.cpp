@@ -130,23 +130,12 @@ bool ScreenCentring::nativeEventFilter(const QByteArray &eventType, void *messag
 {
     if (eventType == "xcb_generic_event_t"
         && X11Window::tellsOfFrame(message, window_, frameWindow_, mapped_))
-        reviewSoon();
+        reviewSoon_.request();
     return false;
-}
-
-// The review waits until Qt has taken in the events of this round, so that
-// Qt's idea of the window's place and screen is the window system's.
-void ScreenCentring::reviewSoon()
-{
-    if (reviewPending_)
-        return;
-    reviewPending_ = true;
-    QMetaObject::invokeMethod(this, &ScreenCentring::review, Qt::QueuedConnection);
 }
 
 void ScreenCentring::review()
 {
-    reviewPending_ = false;
     if (stage_ == Stage::Released || !mapped_)
         return;
     Frame now = frame();

@@ -38,6 +38,7 @@
 // pixel is several of them. Elsewhere (Wayland, offscreen) the window is
 // placed through Qt whenever Qt sets its size, which the user cannot change.
 
+#include "queuedcall.h"
 #include "x11window.h"
 
 #include <QAbstractNativeEventFilter>
@@ -78,7 +79,6 @@ private:
     void watchDensity(QScreen *screen);
     void densityChanged();
     void firstShown();
-    void reviewSoon();
     void review();
     void release();
     QScreen *monitor() const;
@@ -95,7 +95,9 @@ private:
     Stage stage_ = Stage::Hidden;
     bool watchingX_ = false;
     bool mapped_ = false;
-    bool reviewPending_ = false;
+    // The review waits until Qt has taken in the events of this round, so
+    // that Qt's idea of the window's place and screen is the window system's.
+    QueuedCall reviewSoon_ { this, [this] { review(); } };
     int placements_ = 0;
     QMargins placedIn_; // the sides of the frame it was last placed in
     QPoint asked_; // where the program last asked the client area to stand

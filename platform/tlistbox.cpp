@@ -7,8 +7,9 @@
 
 TListBox::TListBox(QWidget *parent)
     : QListWidget(parent)
+    , announceSoon_(this, [this] { announce(); })
 {
-    connect(model(), &QAbstractItemModel::rowsInserted, this, &TListBox::announceSoon);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { announceSoon_.request(); });
 }
 
 QString TListBox::Contents() const
@@ -26,17 +27,8 @@ QString TListBox::Contents() const
     return caption + u' ' + texts.join(QStringLiteral(", "));
 }
 
-void TListBox::announceSoon()
-{
-    if (announcing_)
-        return;
-    announcing_ = true;
-    QMetaObject::invokeMethod(this, &TListBox::announce, Qt::QueuedConnection);
-}
-
 void TListBox::announce()
 {
-    announcing_ = false;
     if (count() > 0 && isVisible())
         Announcement::of(window())->announce(Contents());
 }

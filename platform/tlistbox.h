@@ -5,6 +5,8 @@
 // items are announced in one line, "Unsortiert: 17, 7, 98". Nothing changes
 // on the screen.
 
+#include "queuedcall.h"
+
 #include <QListWidget>
 
 class TListBox : public QListWidget
@@ -18,8 +20,7 @@ public:
     QString Contents() const;
 
 private:
-    void announceSoon();
     void announce();
 
-    bool announcing_ = false;
+    QueuedCall announceSoon_;
 };

@@ -1,18 +1,6 @@
 #include "announcement.h"
 
-#include <QAccessibleWidget>
 #include <QLabel>
-
-namespace {
-
-QAccessibleInterface *notificationFor(const QString &, QObject *object)
-{
-    if (auto *announcement = qobject_cast<Announcement *>(object))
-        return new QAccessibleWidget(announcement, QAccessible::Notification);
-    return nullptr;
-}
-
-} // namespace
 
 Announcement *Announcement::of(QWidget *window)
 {
@@ -25,8 +13,6 @@ Announcement::Announcement(QWidget *window)
     : QWidget(window)
     , text_(new QLabel(this))
 {
-    static const bool installed = (QAccessible::installFactory(notificationFor), true);
-    Q_UNUSED(installed);
     setObjectName(QStringLiteral("Announcement"));
     setGeometry(0, 0, 0, 0);
     text_->setGeometry(0, 0, 0, 0);

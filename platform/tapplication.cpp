@@ -1,6 +1,7 @@
 #include "tapplication.h"
 
-#include <QAccessibleObject>
+#include "accessibility.h"
+
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
@@ -20,24 +21,6 @@ bool waylandWithX()
     return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
         && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && !qEnvironmentVariableIsEmpty("DISPLAY");
-}
-
-// A screen reader and a braille display name the program by its title, as a
-// task bar does; the application id stays its name on the desktop.
-class AccessibleApplication : public QAccessibleApplication
-{
-public:
-    QString text(QAccessible::Text text) const override
-    {
-        if (text == QAccessible::Name)
-            return TApplication::TitleOf(QCoreApplication::applicationFilePath());
-        return QAccessibleApplication::text(text);
-    }
-};
-
-QAccessibleInterface *applicationFor(const QString &, QObject *object)
-{
-    return object == QCoreApplication::instance() ? new AccessibleApplication : nullptr;
 }
 
 } // namespace
@@ -71,7 +54,7 @@ TApplication::TApplication(char *programName)
     : TApplicationStartup(programName)
     , QApplication(argc_, argv_)
 {
-    QAccessible::installFactory(applicationFor);
+    Accessibility::install();
 }
 
 void TApplication::Initialize()

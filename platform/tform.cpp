@@ -5,7 +5,6 @@
 #include "x11window.h"
 
 #include <QAbstractButton>
-#include <QAccessibleWidget>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -65,22 +64,11 @@ void scaleLineWidth(QWidget *control, int design, double factor)
         static_cast<QFrame *>(control)->setLineWidth(std::max(1, scaled(design, factor)));
 }
 
-// A form is a window to a screen reader, not a plain pane.
-QAccessibleInterface *windowFor(const QString &, QObject *object)
-{
-    if (auto *form = qobject_cast<TForm *>(object); form && form->isWindow())
-        return new QAccessibleWidget(form, QAccessible::Window);
-    return nullptr;
-}
-
 } // namespace
 
 TForm::TForm(QWidget *parent)
     : QWidget(parent)
-{
-    static const bool announced = (QAccessible::installFactory(windowFor), true);
-    Q_UNUSED(announced);
-}
+{ }
 
 void TForm::AfterConstruction()
 {

@@ -1,14 +1,11 @@
 #include "tform.h"
 
 #include "fontface.h"
+#include "formkeyboard.h"
 #include "screencentring.h"
 #include "x11window.h"
 
-#include <QAbstractButton>
 #include <QFrame>
-#include <QKeyEvent>
-#include <QKeySequence>
-#include <QPushButton>
 
 #include <algorithm>
 #include <cmath>
@@ -74,16 +71,12 @@ void TForm::AfterConstruction()
 {
     rememberDesign();
     scaleTo(densityScale());
-    installEventFilter(this);
-    for (QWidget *child : findChildren<QWidget *>())
-        child->installEventFilter(this);
+    keyboard_ = new FormKeyboard(this, [this] { return QWidget::focusNextPrevChild(true); });
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     winId();
     X11Window::announceFixedFrame(this);
     new ScreenCentring(this, [this](QSize room) { fitInto(room); });
-    designedDefault_ = defaultButton();
-    showDefault();
     emit OnCreate();
 }
 
@@ -134,116 +127,9 @@ void TForm::fitInto(QSize room)
         scaleTo(scale);
 }
 
-bool TForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::EnabledChange)
-        showDefault();
-    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        QAbstractButton *button = accessKeyTarget(key);
-        if (!button && event->type() == QEvent::KeyPress && isEnter(key))
-            button = enterTarget();
-        if (button) {
-            if (event->type() == QEvent::KeyPress)
-                clickByKey(button);
-            event->accept();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-// Enter with no button to click and Esc end here, doing nothing.
-void TForm::keyPressEvent(QKeyEvent *event)
-{
-    if (!isEnter(event) && event->key() != Qt::Key_Escape)
-        QWidget::keyPressEvent(event);
-}
-
-bool TForm::isEnter(const QKeyEvent *event)
-{
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-}
-
-// Enter clicks the focused button, else the default button, while it is enabled.
-QAbstractButton *TForm::enterTarget() const
-{
-    QPushButton *button = qobject_cast<QPushButton *>(focusWidget());
-    if (!button)
-        button = defaultButton();
-    return button && button->isEnabled() ? button : nullptr;
-}
-
-QAbstractButton *TForm::accessKeyTarget(const QKeyEvent *event) const
-{
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool withAlt = modifiers == Qt::AltModifier;
-    const bool onButton
-        = modifiers == Qt::NoModifier && qobject_cast<QAbstractButton *>(focusWidget()) != nullptr;
-    if (!withAlt && !onButton)
-        return nullptr;
-    const QKeySequence accessKey(QKeyCombination(Qt::AltModifier, Qt::Key(event->key())));
-    for (auto *button : findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly)) {
-        if (button->isEnabled() && QKeySequence::mnemonic(button->text()) == accessKey)
-            return button;
-    }
-    return nullptr;
-}
-
-// The default button as designed, until the form shows its own default.
-QPushButton *TForm::defaultButton() const
-{
-    if (designedDefault_)
-        return designedDefault_;
-    for (auto *button : findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
-        if (button->isDefault())
-            return button;
-    }
-    return nullptr;
-}
-
-// Only the button that Enter would click wears the style's default mark,
-// and tells a screen reader that it is the default: the focused button, or
-// the designed default while the focus is elsewhere.
-void TForm::showDefault()
-{
-    QAbstractButton *target = enterTarget();
-    for (auto *button : findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
-        button->setDefault(button == target);
-}
-
-void TForm::clickByKey(QAbstractButton *button)
-{
-    // The user works by keyboard: the focus frame shows from now on.
-    setAttribute(Qt::WA_KeyboardFocusChange);
-    if (QWidget *focus = focusWidget())
-        focus->update();
-    button->click();
-}
-
 bool TForm::focusNextPrevChild(bool next)
 {
-    QWidget *focus = focusWidget();
-    if (!focus || focus->isEnabled())
-        return QWidget::focusNextPrevChild(next);
-    // The button that holds the focus is being greyed, by a handler that is
-    // still at work: the focus moves on once it has returned.
-    if (!focusMoving_) {
-        focusMoving_ = true;
-        QMetaObject::invokeMethod(this, &TForm::moveFocusOn, Qt::QueuedConnection);
-    }
-    return true;
-}
-
-// To the default button if it can be used, else as Tab would move it.
-void TForm::moveFocusOn()
-{
-    focusMoving_ = false;
-    QWidget *focus = focusWidget();
-    if (!focus || focus->isEnabled())
-        return;
-    if (QPushButton *button = defaultButton(); button && button->isEnabled())
-        button->setFocus(Qt::OtherFocusReason);
-    else if (!QWidget::focusNextPrevChild(true))
-        focus->clearFocus();
+    if (keyboard_ && keyboard_->handsFocusOn())
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }

@@ -17,19 +17,7 @@
 // Its frame is fixed: it can be moved, minimised and closed, not resized or
 // maximised, and it says so to the window manager.
 //
-// The keyboard follows the form's own rules, not Qt's: Enter clicks the focused
-// button or else the default button, Esc does nothing, and an access key (with
-// Alt, or alone while a button has the focus) clicks the first enabled button,
-// in creation order, whose caption carries that letter. Only the button that
-// Enter would click shows as the default, on the screen and to a screen
-// reader; the designed default button is the one Enter clicks while the
-// focus is not on a button.
-//
-// When a handler greys the button that holds the focus, the focus stays there
-// until the handler has returned and then moves, once, to the default button if
-// it can be used, else where Tab would take it: the button the user will most
-// likely want next. After a key, the button that holds the focus shows the
-// style's focus frame too.
+// The keyboard follows the form's own rules, not Qt's (FormKeyboard).
 
 #include <QPointer>
 #include <QWidget>
@@ -37,8 +25,7 @@
 #include <memory>
 #include <vector>
 
-class QAbstractButton;
-class QPushButton;
+class FormKeyboard;
 
 class TForm : public QWidget
 {
@@ -70,8 +57,6 @@ signals:
     void OnCreate();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -88,13 +73,6 @@ private:
     double densityScale() const;
     void scaleTo(double scale);
     void fitInto(QSize room);
-    QAbstractButton *accessKeyTarget(const QKeyEvent *event) const;
-    static bool isEnter(const QKeyEvent *event);
-    QAbstractButton *enterTarget() const;
-    QPushButton *defaultButton() const;
-    void showDefault();
-    void clickByKey(QAbstractButton *button);
-    void moveFocusOn();
 
     static inline double userScale_ = 1;
 
@@ -102,6 +80,5 @@ private:
     QSize designSize_;
     std::vector<DesignedControl> design_;
     double scale_ = 1;
-    bool focusMoving_ = false;
-    QPointer<QPushButton> designedDefault_;
+    QPointer<FormKeyboard> keyboard_;
 };

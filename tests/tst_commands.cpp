@@ -50,6 +50,8 @@ private slots:
     void informationBlocksTheWindow();
     void informationKeepsItsLines();
     void informationStandsWithItsWindow();
+    void messageFindsTheBoxsParts_data();
+    void messageFindsTheBoxsParts();
     void messageKeepsItsKeys_data();
     void messageKeepsItsKeys();
 
@@ -576,6 +578,46 @@ void TestCommands::informationStandsWithItsWindow()
                      where + QStringLiteral("%1, %2 screen pixels off").arg(off.x()).arg(off.y())));
         QCOMPARE(text, informationLines().join(u'\n'));
     }
+}
+
+// The message wraps its text and sizes its picture through two children of
+// Qt's message box that Qt names but does not document. A Qt that names or
+// nests them otherwise would leave the lines unwrapped and the picture at
+// Qt's own size without a word: this says which part went missing.
+void TestCommands::messageFindsTheBoxsParts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("holdsTheText");
+
+    QTest::newRow("the text") << "qt_msgbox_label" << true;
+    QTest::newRow("the picture") << "qt_msgboxex_icon_label" << false;
+}
+
+void TestCommands::messageFindsTheBoxsParts()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, holdsTheText);
+
+    QString found;
+    MessageAnswerer answerer(MessageAnswerer::PressEsc, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        const auto *part = box->findChild<QLabel *>(name);
+        if (!part)
+            found = QStringLiteral("none");
+        else if (holdsTheText && part->text() != box->text())
+            found = QStringLiteral("a label with the text \"%1\"").arg(part->text());
+        else if (!holdsTheText && part->pixmap().isNull())
+            found = QStringLiteral("a label without a picture");
+    });
+    w.click(w.bitBtnInformation);
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY2(found.isEmpty(),
+             qPrintable(QStringLiteral("To fit %1 to the screen, the message looks for the label "
+                                       "\"%2\" in Qt %3's message box and finds %4: this Qt "
+                                       "names or places that part of QMessageBox otherwise")
+                            .arg(QString::fromUtf8(QTest::currentDataTag()), name,
+                                 QString::fromLatin1(qVersion()), found)));
 }
 
 void TestCommands::focusFollowsTheWork_data()

@@ -1,5 +1,5 @@
-// The floor Kalvero is measured against: a bare Qt window with the same nine
-// controls, texts, fonts, pictures and places, and no logic at all.
+// The baseline Kalvero is measured against: a bare Qt window with the same
+// nine controls, texts, fonts, pictures and places, and no logic at all.
 
 #include <QApplication>
 #include <QFont>

@@ -2,9 +2,9 @@
 
 // A modal message in the form's style: a caption and an icon chosen by the
 // type, the text with carriage returns as line breaks, the given buttons with
-// the first as the default, and the box centred on the screen. Esc and the
-// close button of the box answer with Cancel if there is one, else with the
-// first button.
+// the first as the default, and the box centred on the monitor that holds its
+// window. Esc and the close button of the box answer with Cancel if there is
+// one, else with the first button.
 
 #include <QFlags>
 #include <QString>

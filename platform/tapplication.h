@@ -1,7 +1,8 @@
 #pragma once
 
-// The application object: it creates the forms, runs the event loop until the
-// main form (the first one created) is closed, and guards every event. A
+// The application object: it creates the forms, shows the main form (the
+// first one created) and runs the event loop, which Qt ends when the last
+// window is closed, and it guards every event. A
 // failure that escapes a handler is shown in an error box captioned with the
 // application's title, and the loop goes on with the next event.
 //

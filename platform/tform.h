@@ -17,7 +17,8 @@
 // Its frame is fixed: it can be moved, minimised and closed, not resized or
 // maximised, and it says so to the window manager.
 //
-// The keyboard follows the form's own rules, not Qt's (FormKeyboard).
+// The keyboard follows the form's own rules, not Qt's, which FormKeyboard
+// holds; the form asks it first whenever Qt would move the focus on.
 
 #include <QPointer>
 #include <QWidget>

@@ -1,5 +1,7 @@
 #include "tapplication.h"
 
+#include "highcontrast.h"
+
 #include <QAccessibleObject>
 #include <QFileInfo>
 #include <QIcon>
@@ -85,6 +87,7 @@ void TApplication::Initialize()
     QImageReader icon(QStringLiteral(":/MAINICON.png"), "PNG");
     icon.setAutoDetectImageFormat(false);
     setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
+    new HighContrast(this);
 }
 
 int TApplication::Run()

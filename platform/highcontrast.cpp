@@ -71,9 +71,11 @@ HighContrast::HighContrast(QObject *parent)
     if (!bus.isConnected())
         return;
     // From any sender: naming the portal would make the bus be asked, and
-    // waited for, who holds its name.
+    // waited for, who holds its name. The slot takes the whole message: one
+    // that takes the value as a D-Bus variant is refused where nothing in
+    // the program has made that type known yet.
     bus.connect(QString(), portalPath, settings, QStringLiteral("SettingChanged"), this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+                SLOT(settingChanged(QDBusMessage)));
     QDBusMessage question
         = QDBusMessage::createMethodCall(portal, portalPath, settings, QStringLiteral("ReadAll"));
     question << QStringList { gnomeGroup, appearanceGroup };
@@ -97,10 +99,13 @@ QPalette HighContrast::palette()
     return palette;
 }
 
-void HighContrast::settingChanged(const QString &group, const QString &key,
-                                  const QDBusVariant &value)
+// The news of a change: the group, the setting's name and its value.
+void HighContrast::settingChanged(const QDBusMessage &change)
 {
-    take(group, key, value.variant());
+    const QVariantList arguments = change.arguments();
+    if (arguments.size() != 3)
+        return;
+    take(arguments.at(0).toString(), arguments.at(1).toString(), arguments.at(2));
     show();
 }
 

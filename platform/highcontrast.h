@@ -24,7 +24,6 @@
 #include <QPalette>
 
 class QDBusMessage;
-class QDBusVariant;
 class QVariant;
 
 class HighContrast : public QObject
@@ -39,7 +38,7 @@ public:
     bool asked() const { return gnome_ || appearance_; }
 
 private slots:
-    void settingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+    void settingChanged(const QDBusMessage &change);
 
 private:
     void take(const QString &group, const QString &key, const QVariant &value);

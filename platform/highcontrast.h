@@ -35,12 +35,11 @@ public:
 
     static QPalette palette();
 
-    bool asked() const { return gnome_ || appearance_; }
-
 private slots:
     void settingChanged(const QDBusMessage &change);
 
 private:
+    bool asked() const { return gnome_ || appearance_; }
     void take(const QString &group, const QString &key, const QVariant &value);
     void takeAll(const QDBusMessage &reply);
     void show();

@@ -47,6 +47,10 @@ class Portal:
             if line.strip() == what:
                 return
 
+    def close(self):
+        """Closes the portal's input, at which it ends."""
+        self.process.stdin.close()
+
     def change(self, group, key, value):
         """Changes a setting and returns once the portal has announced it."""
         self.process.stdin.write(json.dumps([group, key, value]) + "\n")

@@ -116,8 +116,10 @@ class HighContrast(themes.Themed):
             self.session.env.update(KDE_FULL_SESSION="true", KDE_SESSION_VERSION="5",
                                     XDG_CURRENT_DESKTOP="KDE")
             self.desktop_window = themes.SCHEMES[self.scheme]["Window"][0]
-        self.portal = Portal(self.session, portal_settings(self.settings)) \
-            if self.settings is not None else None
+        self.portal = None
+        if self.settings is not None:
+            self.portal = Portal(self.session, portal_settings(self.settings))
+            self.addCleanup(self.portal.close)
         self.process, self.window = self.session.start(themes.PROGRAM)
         self.session.wait_for_focus(self.window)
         wait_for(lambda: self.session.framed(self.window), "the frame")

@@ -1,6 +1,7 @@
 #include "tapplication.h"
 
 #include "accessibility.h"
+#include "highcontrast.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -68,6 +69,7 @@ void TApplication::Initialize()
     QImageReader icon(QStringLiteral(":/MAINICON.png"), "PNG");
     icon.setAutoDetectImageFormat(false);
     setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
+    new HighContrast(this);
 }
 
 int TApplication::Run()

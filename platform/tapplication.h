@@ -36,7 +36,8 @@ class TApplication : private TApplicationStartup, public QApplication
 public:
     explicit TApplication(char *programName);
 
-    // Gives the application its name on the desktop and its icon.
+    // Gives the application its name on the desktop and its icon, and has
+    // it follow the desktop's high-contrast switch.
     void Initialize();
 
     template<typename Form> void CreateForm(Form *&reference)

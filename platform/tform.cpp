@@ -2,6 +2,7 @@
 
 #include "fontface.h"
 #include "screencentring.h"
+#include "screenscale.h"
 #include "x11window.h"
 
 #include <QAbstractButton>
@@ -85,7 +86,7 @@ TForm::TForm(QWidget *parent)
 void TForm::AfterConstruction()
 {
     rememberDesign();
-    scaleTo(densityScale());
+    scaleTo(screenScale());
     installEventFilter(this);
     for (QWidget *child : findChildren<QWidget *>())
         child->installEventFilter(this);
@@ -112,9 +113,10 @@ void TForm::rememberDesign()
                             sizeProperty(control, "gridSize"), lineWidthOf(control) });
 }
 
-double TForm::densityScale() const
+// Logical pixels for a pixel of the design, at the scale of the form's screen.
+double TForm::screenScale() const
 {
-    return logicalDpiY() * userScale_ / pixelsPerInch_;
+    return ScreenScale::of(screen()).design * 96 / pixelsPerInch_;
 }
 
 void TForm::scaleTo(double scale)
@@ -136,11 +138,11 @@ void TForm::scaleTo(double scale)
     }
 }
 
-// The largest scale up to the screen's density at which the form fits into
+// The largest scale up to the screen's at which the form fits into
 // the room, in logical pixels, that the screen leaves it.
 void TForm::fitInto(QSize room)
 {
-    const double scale = std::min({ densityScale(), room.width() / double(designSize_.width()),
+    const double scale = std::min({ screenScale(), room.width() / double(designSize_.width()),
                                     room.height() / double(designSize_.height()) });
     if (scale > 0 && scale != scale_)
         scaleTo(scale);

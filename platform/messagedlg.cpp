@@ -134,13 +134,15 @@ private:
     // A length as the style gives it at 96 dpi, times the scale.
     int scaled(QStyle::PixelMetric metric, double scale, QStyle::State state = {}) const
     {
-        return static_cast<int>(
-            std::lround(box_.style()->pixelMetric(metric, &at96(state)) * scale));
+        QStyleOption option;
+        at96(option);
+        option.state = state;
+        return static_cast<int>(std::lround(box_.style()->pixelMetric(metric, &option) * scale));
     }
 
     // The style sizes what it draws by the density its option's type is
     // measured at: here a screen of 96 dpi.
-    const QStyleOption &at96(QStyle::State state) const
+    void at96(QStyleOption &option) const
     {
         static QImage device = [] {
             QImage image(1, 1, QImage::Format_RGB32);
@@ -148,23 +150,32 @@ private:
             image.setDotsPerMeterY(static_cast<int>(std::lround(96 / 0.0254)));
             return image;
         }();
-        option_.initFrom(&box_);
-        option_.fontMetrics = QFontMetrics(font_, &device);
-        option_.state = state;
-        return option_;
+        option.initFrom(&box_);
+        option.fontMetrics = QFontMetrics(font_, &device);
     }
 
-    // The margins, the gaps and each button at least as wide as Qt makes it
-    // at 96 dpi, and the picture at the size of its art at 96 dpi, all times
-    // the scale: art smaller than that is drawn larger.
+    // What a button adds around its caption, in height, at 96 dpi.
+    int buttonEdges(const QPushButton *button) const
+    {
+        QStyleOptionButton option;
+        at96(option);
+        option.features = button->autoDefault() ? QStyleOptionButton::AutoDefaultButton
+                                                : QStyleOptionButton::None;
+        return box_.style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(0, 0)).height();
+    }
+
+    // The margins, the gaps and the buttons' edges as Qt's style makes them
+    // at 96 dpi, each button at least as wide as Qt makes it there, and the
+    // picture at the size of its art at 96 dpi, all times the scale: art
+    // smaller than that is drawn larger.
     void sizeControls(double scale)
     {
         if (auto *grid = qobject_cast<QGridLayout *>(box_.layout())) {
-            grid->setContentsMargins(
-                scaled(QStyle::PM_LayoutLeftMargin, scale, QStyle::State_Window),
-                scaled(QStyle::PM_LayoutTopMargin, scale, QStyle::State_Window),
-                scaled(QStyle::PM_LayoutRightMargin, scale, QStyle::State_Window),
-                scaled(QStyle::PM_LayoutBottomMargin, scale, QStyle::State_Window));
+            const QStyle::State window = QStyle::State_Window;
+            grid->setContentsMargins(scaled(QStyle::PM_LayoutLeftMargin, scale, window),
+                                     scaled(QStyle::PM_LayoutTopMargin, scale, window),
+                                     scaled(QStyle::PM_LayoutRightMargin, scale, window),
+                                     scaled(QStyle::PM_LayoutBottomMargin, scale, window));
             grid->setHorizontalSpacing(scaled(QStyle::PM_LayoutHorizontalSpacing, scale));
             grid->setVerticalSpacing(scaled(QStyle::PM_LayoutVerticalSpacing, scale));
             for (int i = 0; i < grid->count(); ++i) {
@@ -178,13 +189,18 @@ private:
         }
         if (auto *buttonRow = box_.findChild<QDialogButtonBox *>())
             buttonRow->layout()->setSpacing(scaled(QStyle::PM_LayoutHorizontalSpacing, scale));
-        for (auto *button : box_.findChildren<QPushButton *>())
+        for (auto *button : box_.findChildren<QPushButton *>()) {
             button->setMinimumWidth(static_cast<int>(std::lround(buttonWidth * scale)));
+            button->setMinimumHeight(QFontMetrics(box_.font()).height()
+                                     + static_cast<int>(std::lround(buttonEdges(button) * scale)));
+        }
         if (!pictureLabel_ || picture_ == QStyle::SP_CustomBase)
             return;
         QStyle *style = box_.style();
         const QIcon art = style->standardIcon(picture_, nullptr, &box_);
-        const int size96 = style->pixelMetric(QStyle::PM_MessageBoxIconSize, &at96({}));
+        QStyleOption option;
+        at96(option);
+        const int size96 = style->pixelMetric(QStyle::PM_MessageBoxIconSize, &option);
         const QSize size = art.actualSize(QSize(size96, size96)) * scale;
         QPixmap picture = art.pixmap(size);
         if (picture.size() != size)
@@ -241,7 +257,6 @@ private:
     QLabel *pictureLabel_;
     const QFont font_;
     const QStyle::StandardPixmap picture_;
-    mutable QStyleOption option_;
     QSize room_;
     double scale_ = 0;
     int gapWidth_ = -1;

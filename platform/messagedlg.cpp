@@ -165,7 +165,8 @@ private:
     }
 
     // The margins, the gaps and the buttons' edges as Qt's style makes them
-    // at 96 dpi, each button at least as wide as Qt makes it there, and the
+    // at 96 dpi, each button at least as wide as Qt makes it there and as
+    // high as its caption with those edges, and the
     // picture at the size of its art at 96 dpi, all times the scale: art
     // smaller than that is drawn larger.
     void sizeControls(double scale)
@@ -191,8 +192,8 @@ private:
             buttonRow->layout()->setSpacing(scaled(QStyle::PM_LayoutHorizontalSpacing, scale));
         for (auto *button : box_.findChildren<QPushButton *>()) {
             button->setMinimumWidth(static_cast<int>(std::lround(buttonWidth * scale)));
-            button->setMinimumHeight(QFontMetrics(box_.font()).height()
-                                     + static_cast<int>(std::lround(buttonEdges(button) * scale)));
+            button->setFixedHeight(QFontMetrics(box_.font()).height()
+                                   + static_cast<int>(std::lround(buttonEdges(button) * scale)));
         }
         if (!pictureLabel_ || picture_ == QStyle::SP_CustomBase)
             return;

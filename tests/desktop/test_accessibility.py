@@ -10,6 +10,7 @@ import subprocess
 import sys
 import unittest
 
+import gtkwindow
 from atspi import children, descendants, role
 from xsession import TITLE, Monitor, XSession, wait_for
 
@@ -468,6 +469,94 @@ for name, dpi, window_scale, environment, factors in SCALES:
         "dpi": dpi, "window_scale": window_scale, "environment": environment,
         "factors": factors, "test_scale": Scale.check_scale})
 del name, dpi, window_scale, environment, factors
+
+
+# What each desktop publishes to X programs and where its magnifier, following
+# the focus, looks for the focused control: the density (Xft/DPI), the window
+# scale (Gdk/WindowScalingFactor; None: no settings manager), and what the
+# magnifier multiplies the extents it reads by to find the control in X's
+# pixels. GNOME Shell 43 multiplies by its own scale; KWin 5.27 reads them in
+# its logical pixels, X's divided by its scale. A GTK 3 program divides X's
+# pixels by the window scale and is followed by both at 200 %; at 150 %
+# Plasma publishes the window scale's whole part, 1, and KWin misses GTK
+# programs too. GNOME reads window-relative extents, which Qt 6.4's bridge
+# gets wrong for every program (it moves a control's left and top edges by
+# the window's place and keeps its right and bottom ones); screen extents,
+# which are right, stand in for them here.
+GTK_WINDOW = os.path.join(os.path.dirname(__file__), "gtkwindow.py")
+MAGNIFIERS = [
+    ("X96", "X at 96 dpi", 96, None, 1),
+    ("X192", "X at 192 dpi", 192, None, 1),
+    ("X288", "X at 288 dpi", 288, None, 1),
+    ("Gnome100", "GNOME at 100 %", 96, 1, 1),
+    ("Gnome200", "GNOME at 200 %", 192, 2, 2),
+    ("Gnome100Text200", "GNOME at 100 %, text at 200 %", 192, 1, 1),
+    ("PlasmaWayland200", "Plasma on Wayland at 200 %", 192, 2, 2),
+    ("PlasmaWayland150", "Plasma on Wayland at 150 %", 144, 1, 1.5),
+]
+
+
+class Magnifier(unittest.TestCase):
+    """The program tells where its controls are as a GTK 3 program in the
+    same session does: X's pixels divided by the same factor. Where the
+    desktop's magnifier follows GTK, it shows the program's focused button."""
+    desktop = ""
+    dpi = 96
+    window_scale = None
+    multiplier = 1
+
+    def setUp(self):
+        self.session = XSession(dpi=self.dpi, width=1920, height=1080, bus_services=True,
+                                window_scale=self.window_scale)
+        self.addCleanup(self.session.close)
+        switch_accessibility_on(self.session)
+
+    def divisor(self, pid, window, node):
+        """How many of X's pixels the process counts as one on AT-SPI: the
+        width of its window's client area over the AT-SPI width of the node,
+        (role, name), that fills it."""
+        width = self.session.client_geometry(window)[2]
+        found = layout(self.session, pid, until=lambda layout: any(
+            (n["role"], n["name"]) == node and n["extents"][2] > 0 for n in layout["nodes"]))
+        return width / next(n["extents"][2] for n in found["nodes"]
+                            if (n["role"], n["name"]) == node), found
+
+    def check_magnifier(self):
+        gtk = self.session.spawn(sys.executable, GTK_WINDOW, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(gtk.kill)
+        gtk_window = self.session.wait_for_window(gtkwindow.TITLE, pid=gtk.pid)
+        gtk_divisor, _ = self.divisor(gtk.pid, gtk_window, ("push button", gtkwindow.BUTTON))
+
+        process, window = self.session.start(PROGRAM)
+        self.addCleanup(process.kill)
+        self.session.wait_until_centred(window)
+        self.session.round_trip(window)
+        divisor, found = self.divisor(process.pid, window, ("frame", TITLE))
+        self.assertAlmostEqual(divisor, gtk_divisor, delta=0.02,
+                               msg=f"{self.desktop}: the program divides X's pixels by "
+                                   f"{divisor:.2f}, GTK by {gtk_divisor:.2f}")
+
+        # The focused button, Erzeugen, and where the magnifier looks for it.
+        x, y = self.session.client_geometry(window)[:2]
+        scale = self.dpi / DESIGN_DPI
+        left, top, w, h = CONTROLS[("push button", "Erzeugen")]
+        middle = (x + (left + w / 2) * scale, y + (top + h / 2) * scale)
+        box = next(n["extents"] for n in found["nodes"]
+                   if (n["role"], n["name"]) == ("push button", "Erzeugen"))
+        looked = ((box[0] + box[2] / 2) * self.multiplier, (box[1] + box[3] / 2) * self.multiplier)
+        offset = (looked[0] - middle[0], looked[1] - middle[1])
+        if abs(self.multiplier - gtk_divisor) < 0.02:
+            self.assertTrue(all(abs(value) <= 2 for value in offset),
+                            f"{self.desktop}: the magnifier looks {offset} from the focused "
+                            "button")
+
+
+for name, desktop, dpi, window_scale, multiplier in MAGNIFIERS:
+    globals()["Magnifier" + name] = type("Magnifier" + name, (Magnifier,), {
+        "desktop": desktop, "dpi": dpi, "window_scale": window_scale,
+        "multiplier": multiplier, "test_magnifier": Magnifier.check_magnifier})
+del name, desktop, dpi, window_scale, multiplier
 
 
 if __name__ == "__main__":

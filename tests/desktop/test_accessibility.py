@@ -315,7 +315,7 @@ class Scale(unittest.TestCase):
         slack = slack or self.slack
         try:
             wait_for(lambda: all(abs(a - b) <= slack for a, b in zip(now(), size)),
-                     f"{what} to take its size", timeout=5)
+                     f"{what} to take its size")
         except TimeoutError:
             self.fail(f"{what} is {now()}, at its monitor's scale "
                       f"{[round(value, 1) for value in size]} ({self.what()})")

@@ -234,17 +234,22 @@ class XSession:
             raise RuntimeError("another settings manager holds the screen's settings")
 
     def _publish_settings(self):
-        """Writes the settings, Xft/DPI (in 1024ths of a dot per inch) and the
-        window scale where the session has one, into the manager's window, for
-        the programs that watch it."""
+        """Writes the settings, Xft/DPI (in 1024ths of a dot per inch), and the
+        window scale and a theme where the session has a window scale, into the
+        manager's window, for the programs that watch it."""
         values = {b"Xft/DPI": self.dpi * 1024}
         if self.window_scale is not None:
+            # Among others, as a desktop publishes it.
+            values[b"Net/ThemeName"] = b"Adwaita"
             values[b"Gdk/WindowScalingFactor"] = self.window_scale
         settings = struct.pack("<B3xII", 0, self._settings_serial, len(values))
+        pad = lambda data: data + b"\0" * (-len(data) % 4)
         for name, value in values.items():
-            padding = b"\0" * (-len(name) % 4)
-            settings += (struct.pack("<BxH", 0, len(name)) + name + padding
-                         + struct.pack("<Ii", self._settings_serial, value))
+            text = isinstance(value, bytes)
+            settings += (struct.pack("<BxH", 1 if text else 0, len(name)) + pad(name)
+                         + struct.pack("<I", self._settings_serial)
+                         + (struct.pack("<I", len(value)) + pad(value) if text
+                            else struct.pack("<i", value)))
         atom = self._x.intern_atom("_XSETTINGS_SETTINGS")
         self._settings_owner.change_property(atom, atom, 8, settings)
         self._x.flush()

@@ -1,7 +1,9 @@
-"""The program as a screen reader sees it: the built program in a real X
-session with a private session bus and the AT-SPI bus, accessibility switched
-on the way a screen reader switches it on, and the tree read and worked with
-Debian's pyatspi."""
+"""The program as a screen reader and a magnifier see it: the built program
+in a real X session with a private session bus and the AT-SPI bus,
+accessibility switched on the way a screen reader switches it on, and the
+tree read and worked with Debian's pyatspi. The tables SCALES (the scale
+settings, on one monitor or two) and MAGNIFIERS (what each desktop publishes
+and where its magnifier looks) have a session for each row."""
 
 import importlib
 import json

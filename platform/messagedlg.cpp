@@ -1,12 +1,15 @@
 #include "messagedlg.h"
 
 #include "screencentring.h"
+#include "screenscale.h"
 #include "tform.h"
 #include "x11window.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontMetricsF>
+#include <QGridLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -14,7 +17,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSpacerItem>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QWindow>
@@ -68,19 +73,19 @@ QString withLineFeeds(QString text)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
 }
 
-// The text stands in lines of at most half the screen's width: a line wraps
-// only where it is longer than that. Qt's message box would wrap at a narrower
-// limit of its own, so the text is given the width of its longest line, up to
-// that half. Where the box is then too large for the room its screen leaves
-// it, the lines may take all of the room's width, and where it is still too
-// high, its type is made smaller, the lines still taking that width, until it
-// fits. Qt would make no message box wider than 1000 pixels, too narrow for
-// the lines at a high density: the box keeps the width its lines are given.
+// The text stands in lines as long as the room the screen leaves the box
+// allows: a line wraps only where the free area's width cannot hold it. Qt's
+// message box would wrap at a narrower limit of its own, so the text is given
+// the width of its longest line, up to the room's width less what stands
+// beside it. Where the box is then too high for the room, its type is made
+// smaller, the lines still taking that width, until it fits. Qt would make no
+// message box wider than 1000 pixels, too narrow for the lines at a high
+// density: the box keeps the width its lines are given.
 //
-// The type, the picture and the buttons are as large as the screen's density
-// and the scale the user asks for make them, in the screen's pixels: each as
-// Qt draws it at 96 dpi, times the density over 96 dpi and the user's scale.
-// They are sized anew when the density changes.
+// The box is drawn at its screen's scale (ScreenScale): its type, its picture,
+// its buttons, its margins and the gaps between its parts each as Qt's style
+// draws them at 96 dpi, times that scale. They are sized anew when the scale
+// changes.
 class Wrapping
 {
 public:
@@ -94,22 +99,19 @@ public:
 
     void fitInto(QSize room)
     {
-        const int dpi = box_.logicalDpiY();
-        if (!label_ || (room == room_ && dpi == dpi_))
+        const double scale = ScreenScale::of(box_.screen()).design;
+        if (!label_ || (room == room_ && scale == scale_))
             return;
         room_ = room;
-        dpi_ = dpi;
-        const double scale = dpi / 96.0 * TForm::userScale();
-        sizeControls(scale);
+        scale_ = scale;
         QFont font = font_;
         font.setPixelSize(static_cast<int>(std::lround(
             (font_.pointSizeF() > 0 ? font_.pointSizeF() * 96 / 72 : font_.pixelSize()) * scale)));
         box_.setFont(font);
-        wrapAt(box_.screen()->geometry().width() / 2);
-        if (fits(room))
-            return;
+        sizeControls(scale);
         // What stands beside the text, the picture and the margins, keeps
         // its width whatever the type.
+        wrapAt(room.width());
         const int chrome = box_.layout()->totalMinimumSize().width() - label_->minimumWidth();
         for (;;) {
             wrapAt(room.width() - chrome);
@@ -129,20 +131,78 @@ private:
     // at 96 dpi, whatever the density.
     static constexpr int buttonWidth = 80;
 
-    // Each button at least as wide as Qt makes it at 96 dpi, and the picture
-    // at the size of its art at 96 dpi, both times the scale: art smaller
-    // than that is drawn larger.
+    // A length as the style gives it at 96 dpi, times the scale.
+    int scaled(QStyle::PixelMetric metric, double scale, QStyle::State state = {}) const
+    {
+        QStyleOption option;
+        at96(option);
+        option.state = state;
+        return static_cast<int>(std::lround(box_.style()->pixelMetric(metric, &option) * scale));
+    }
+
+    // The style sizes what it draws by the density its option's type is
+    // measured at: here a screen of 96 dpi.
+    void at96(QStyleOption &option) const
+    {
+        static QImage device = [] {
+            QImage image(1, 1, QImage::Format_RGB32);
+            image.setDotsPerMeterX(static_cast<int>(std::lround(96 / 0.0254)));
+            image.setDotsPerMeterY(static_cast<int>(std::lround(96 / 0.0254)));
+            return image;
+        }();
+        option.initFrom(&box_);
+        option.fontMetrics = QFontMetrics(font_, &device);
+    }
+
+    // What a button adds around its caption, in height, at 96 dpi.
+    int buttonEdges(const QPushButton *button) const
+    {
+        QStyleOptionButton option;
+        at96(option);
+        option.features = button->autoDefault() ? QStyleOptionButton::AutoDefaultButton
+                                                : QStyleOptionButton::None;
+        return box_.style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(0, 0)).height();
+    }
+
+    // The margins, the gaps and the buttons' edges as Qt's style makes them
+    // at 96 dpi, each button at least as wide as Qt makes it there and as
+    // high as its caption with those edges, and the
+    // picture at the size of its art at 96 dpi, all times the scale: art
+    // smaller than that is drawn larger.
     void sizeControls(double scale)
     {
-        for (auto *button : box_.findChildren<QPushButton *>())
+        if (auto *grid = qobject_cast<QGridLayout *>(box_.layout())) {
+            const QStyle::State window = QStyle::State_Window;
+            grid->setContentsMargins(scaled(QStyle::PM_LayoutLeftMargin, scale, window),
+                                     scaled(QStyle::PM_LayoutTopMargin, scale, window),
+                                     scaled(QStyle::PM_LayoutRightMargin, scale, window),
+                                     scaled(QStyle::PM_LayoutBottomMargin, scale, window));
+            grid->setHorizontalSpacing(scaled(QStyle::PM_LayoutHorizontalSpacing, scale));
+            grid->setVerticalSpacing(scaled(QStyle::PM_LayoutVerticalSpacing, scale));
+            for (int i = 0; i < grid->count(); ++i) {
+                if (QSpacerItem *gap = grid->itemAt(i)->spacerItem()) {
+                    if (gapWidth_ < 0)
+                        gapWidth_ = gap->sizeHint().width();
+                    gap->changeSize(static_cast<int>(std::lround(gapWidth_ * scale)), 0,
+                                    QSizePolicy::Fixed, QSizePolicy::Fixed);
+                }
+            }
+        }
+        if (auto *buttonRow = box_.findChild<QDialogButtonBox *>())
+            buttonRow->layout()->setSpacing(scaled(QStyle::PM_LayoutHorizontalSpacing, scale));
+        for (auto *button : box_.findChildren<QPushButton *>()) {
             button->setMinimumWidth(static_cast<int>(std::lround(buttonWidth * scale)));
+            button->setFixedHeight(QFontMetrics(box_.font()).height()
+                                   + static_cast<int>(std::lround(buttonEdges(button) * scale)));
+        }
         if (!pictureLabel_ || picture_ == QStyle::SP_CustomBase)
             return;
         QStyle *style = box_.style();
         const QIcon art = style->standardIcon(picture_, nullptr, &box_);
-        const int atDensity = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box_);
-        const int at96 = static_cast<int>(std::lround(atDensity * 96.0 / box_.logicalDpiY()));
-        const QSize size = art.actualSize(QSize(at96, at96)) * scale;
+        QStyleOption option;
+        at96(option);
+        const int size96 = style->pixelMetric(QStyle::PM_MessageBoxIconSize, &option);
+        const QSize size = art.actualSize(QSize(size96, size96)) * scale;
         QPixmap picture = art.pixmap(size);
         if (picture.size() != size)
             picture = picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -199,7 +259,8 @@ private:
     const QFont font_;
     const QStyle::StandardPixmap picture_;
     QSize room_;
-    int dpi_ = 0;
+    double scale_ = 0;
+    int gapWidth_ = -1;
 };
 
 // A message box that is told whenever Qt has laid it out anew, at the width

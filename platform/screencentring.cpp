@@ -1,5 +1,6 @@
 #include "screencentring.h"
 
+#include "screenscale.h"
 #include "x11window.h"
 
 #include <QCoreApplication>
@@ -66,6 +67,17 @@ ScreenCentring::ScreenCentring(QWidget *window, Fit fit)
     if (QWindow *handle = window->windowHandle()) {
         watchDensity(handle->screen());
         connect(handle, &QWindow::screenChanged, this, &ScreenCentring::watchDensity);
+        // A screen of another scale is a change of density to the window,
+        // looked at after the news that moved the window there.
+        connect(handle, &QWindow::screenChanged, this,
+                [this, scale = ScreenScale::of(handle->screen()).design](QScreen *screen) mutable {
+                    const double now = ScreenScale::of(screen).design;
+                    if (now == scale)
+                        return;
+                    scale = now;
+                    QMetaObject::invokeMethod(this, &ScreenCentring::densityChanged,
+                                              Qt::QueuedConnection);
+                });
     }
 }
 
@@ -85,6 +97,8 @@ void ScreenCentring::densityChanged()
         return;
     const Frame before = frame();
     const Frame now = fitted(before);
+    if (stage_ == Stage::Released && now.outer.size() == before.outer.size())
+        return;
     if (stage_ != Stage::Released) {
         stage_ = Stage::Placing;
         placements_ = 0;

@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "highcontrast.h"
+#include "screenscale.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -24,6 +25,14 @@ bool waylandWithX()
         && !qEnvironmentVariableIsEmpty("DISPLAY");
 }
 
+// Whether Qt will take X for the window system.
+bool throughX()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    return platform.startsWith(QStringLiteral("xcb"))
+        || (platform.isEmpty() && !qEnvironmentVariableIsEmpty("DISPLAY"));
+}
+
 } // namespace
 
 TApplicationStartup::TApplicationStartup(char *programName)
@@ -34,18 +43,7 @@ TApplicationStartup::TApplicationStartup(char *programName)
         argv_[2] = xFirst;
         argc_ = 3;
     }
-    // One device pixel to a screen pixel at every density: the form scales
-    // its design to the screen's density itself, and the message box's style
-    // follows the density too. So the program works in one kind of pixel, the
-    // screen's, which is also what the window manager, a magnifier and a
-    // screen reader's mouse review use. A scale the user asks Qt for is taken
-    // over by the form, as a factor on the density.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    bool given = false;
-    const double userScale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&given);
-    if (given && userScale > 0)
-        TForm::setUserScale(userScale);
-    qunsetenv("QT_SCALE_FACTOR");
+    ScreenScale::takeOver(throughX());
     // A theme plug-in that loads GTK would also start GTK's accessibility
     // bridge, which registers the program a second time, with nothing in it.
     qputenv("NO_AT_BRIDGE", "1");

@@ -11,8 +11,8 @@
 // for Qt. The window system: in a Wayland session that also offers X
 // (Xwayland), the program runs through X, where the desktop decorates and
 // centres its window, unless the user has chosen a platform himself. And the
-// pixels: Qt draws one device pixel to a screen pixel, and the forms scale
-// themselves to the screen's density, times the scale the user asks Qt for.
+// scale: the program takes the scales the user asks Qt for over, and leaves Qt
+// the device pixel ratio of its own rule (ScreenScale).
 
 #include "tform.h"
 

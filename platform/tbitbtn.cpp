@@ -1,6 +1,7 @@
 #include "tbitbtn.h"
 
 #include "contrast.h"
+#include "screenscale.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -303,7 +304,7 @@ void TBitBtn::paintEvent(QPaintEvent *event)
     if (!hasFocus())
         return;
     const qreal ratio = devicePixelRatioF();
-    const qreal width = std::ceil(2 * logicalDpiY() * ratio / 96.0) / ratio;
+    const qreal width = std::ceil(2 * ScreenScale::of(screen()).design * ratio) / ratio;
     const QRectF all = QRectF(rect()).adjusted(1, 1, -1, -1);
     const QColor colour = palette().color(QPalette::ButtonText);
     QPainter painter(this);

@@ -3,6 +3,7 @@
 #include "fontface.h"
 #include "formkeyboard.h"
 #include "screencentring.h"
+#include "screenscale.h"
 #include "x11window.h"
 
 #include <QFrame>
@@ -70,7 +71,7 @@ TForm::TForm(QWidget *parent)
 void TForm::AfterConstruction()
 {
     rememberDesign();
-    scaleTo(densityScale());
+    scaleTo(screenScale());
     keyboard_ = new FormKeyboard(this, [this] { return QWidget::focusNextPrevChild(true); });
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -93,9 +94,10 @@ void TForm::rememberDesign()
                             sizeProperty(control, "gridSize"), lineWidthOf(control) });
 }
 
-double TForm::densityScale() const
+// Logical pixels for a pixel of the design, at the scale of the form's screen.
+double TForm::screenScale() const
 {
-    return logicalDpiY() * userScale_ / pixelsPerInch_;
+    return ScreenScale::of(screen()).design * 96 / pixelsPerInch_;
 }
 
 void TForm::scaleTo(double scale)
@@ -117,11 +119,11 @@ void TForm::scaleTo(double scale)
     }
 }
 
-// The largest scale up to the screen's density at which the form fits into
+// The largest scale up to the screen's at which the form fits into
 // the room, in logical pixels, that the screen leaves it.
 void TForm::fitInto(QSize room)
 {
-    const double scale = std::min({ densityScale(), room.width() / double(designSize_.width()),
+    const double scale = std::min({ screenScale(), room.width() / double(designSize_.width()),
                                     room.height() / double(designSize_.height()) });
     if (scale > 0 && scale != scale_)
         scaleTo(scale);

@@ -7,12 +7,11 @@
 // definition to the screen and announces OnCreate, before the form is first
 // shown. The definition gives every position, size and font height in pixels
 // at its pixelsPerInch; a font height is a control's dynamic property
-// "fontHeight". The form is drawn at the screen's density, or smaller where
-// that would not fit on the screen: all of it at one scale, so that it keeps
-// its proportions. A scale the user asks for on top of the density (Qt's
-// QT_SCALE_FACTOR, which the application takes over) applies to all of it.
-// When the density changes while the form is shown, it is drawn again from
-// its definition at the new one.
+// "fontHeight". The form is drawn at the scale of the screen it stands on
+// (ScreenScale), or smaller where that would not fit on the screen: all of it
+// at one scale, so that it keeps its proportions. When that scale changes
+// while the form is shown, with the density or on a move to a screen of
+// another scale, it is drawn again from its definition at the new one.
 //
 // Its frame is fixed: it can be moved, minimised and closed, not resized or
 // maximised, and it says so to the window manager.
@@ -43,11 +42,6 @@ public:
         return form;
     }
 
-    // The scale the user asks for on top of the screen's density; 1 unless
-    // set before the first form is created.
-    static double userScale() { return userScale_; }
-    static void setUserScale(double scale) { userScale_ = scale; }
-
     void AfterConstruction();
     void Close();
 
@@ -71,11 +65,9 @@ private:
     };
 
     void rememberDesign();
-    double densityScale() const;
+    double screenScale() const;
     void scaleTo(double scale);
     void fitInto(QSize room);
-
-    static inline double userScale_ = 1;
 
     int pixelsPerInch_ = 96;
     QSize designSize_;

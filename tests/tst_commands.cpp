@@ -5,6 +5,7 @@
 #include "announcement.h"
 #include "messagedlg.h"
 #include "runtime.h"
+#include "screenscale.h"
 #include "window.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -430,16 +433,18 @@ QString described(const QList<LaidOutLine> &lines)
 } // namespace
 
 // The message is the window's dialog, centred on the screen; each of its lines
-// stands on one line where it fits within half the screen's width, also where
-// that is wider than Qt would make a message box, the box is no wider and no
-// higher than its text needs, and the text stands whole inside it. What is
-// looked at is the text as the label lays it out and draws it, whatever face
-// the desktop's fonts give it.
+// stands on one line where the screen's free area can hold it, also where
+// that is wider than Qt would make a message box; the box is no wider and no
+// higher than its text needs, and the text stands whole inside it. Its
+// picture, its button and its margins are as Qt's style draws them at 96 dpi,
+// times the screen's scale. What is looked at is the text as the label lays
+// it out and draws it, whatever face the desktop's fonts give it.
 void TestCommands::informationKeepsItsLines()
 {
     QWidget *owner = nullptr;
     QRect boxGeometry;
     QRect labelGeometry;
+    QRect pictureGeometry;
     QSize picture;
     QSize button;
     QList<LaidOutLine> lines;
@@ -452,8 +457,10 @@ void TestCommands::informationKeepsItsLines()
         QVERIFY(text);
         labelGeometry = text->geometry();
         lines = laidOut(text, inked);
-        if (auto *icon = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
+        if (auto *icon = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label"))) {
             picture = icon->pixmap().size();
+            pictureGeometry = icon->geometry();
+        }
         if (auto *ok = box->findChild<QPushButton *>())
             button = ok->size();
     });
@@ -466,13 +473,22 @@ void TestCommands::informationKeepsItsLines()
     QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
              qPrintable(QStringLiteral("%1, %2 screen pixels off").arg(off.x()).arg(off.y())));
 
-    // The picture and the button grow with the density from their size at
-    // 96 dpi: the picture's art, 32 pixels, and Qt's narrowest button with a
-    // caption, 80 pixels wide.
-    const double density = w.form->logicalDpiY() / 96.0;
-    QCOMPARE(picture, QSize(32, 32) * density);
-    QVERIFY2(button.width() >= std::lround(80 * density),
+    // The picture, the button and the margins grow with the scale from their
+    // size at 96 dpi: the picture's art, 32 pixels, Qt's narrowest button
+    // with a caption, 80 pixels wide, and the margins of a window.
+    const double scale = ScreenScale::of(w.form->screen()).design;
+    QCOMPARE(picture, QSize(32, 32) * scale);
+    QVERIFY2(button.width() >= std::lround(80 * scale),
              qPrintable(QStringLiteral("OK is %1 wide").arg(button.width())));
+    QImage at96(1, 1, QImage::Format_RGB32);
+    at96.setDotsPerMeterX(std::lround(96 / 0.0254));
+    at96.setDotsPerMeterY(std::lround(96 / 0.0254));
+    QStyleOption window;
+    window.state = QStyle::State_Window;
+    window.fontMetrics = QFontMetrics(QApplication::font(), &at96);
+    const int margin = static_cast<int>(
+        std::lround(w.form->style()->pixelMetric(QStyle::PM_LayoutTopMargin, &window) * scale));
+    QCOMPARE(pictureGeometry.topLeft(), QPoint(margin, margin));
     QVERIFY2(QRect(QPoint(), boxGeometry.size()).contains(labelGeometry),
              qPrintable(QDebug::toString(labelGeometry) + QStringLiteral(" in a box ")
                         + QDebug::toString(boxGeometry.size())));
@@ -489,13 +505,19 @@ void TestCommands::informationKeepsItsLines()
     QVERIFY2(QRectF(QPointF(), QSizeF(label)).adjusted(-0.5, -0.5, 0.5, 0.5).contains(inked),
              qPrintable(QStringLiteral("the lines take %1 in a label of %2")
                             .arg(QDebug::toString(inked), QDebug::toString(label))));
-    const int half = w.form->screen()->geometry().width() / 2;
-    if (widest <= half - 1) {
+    // What stands beside the text, frame and all.
+    const int beside = boxGeometry.width() - label.width();
+    const int free = w.form->screen()->availableGeometry().width();
+    if (widest + 1 + beside <= free) {
         // Every line fits: each stands on one line, the text is as wide as
         // its longest line with the pixel the text cursor may take, and as
         // high as its lines.
         for (const LaidOutLine &line : lines)
-            QVERIFY2(line.visualLines == 1, qPrintable("wrapped: " + described(lines)));
+            QVERIFY2(line.visualLines == 1,
+                     qPrintable(QStringLiteral("wrapped in a box %1 wide on a free area %2 wide: ")
+                                    .arg(boxGeometry.width())
+                                    .arg(free)
+                                + described(lines)));
         QVERIFY2(label.width() >= widest && label.width() <= widest + 2,
                  qPrintable(QStringLiteral("%1 for %2").arg(label.width()).arg(widest)));
         QVERIFY2(std::abs(label.height() - inked.height()) < 1,
@@ -503,11 +525,15 @@ void TestCommands::informationKeepsItsLines()
                                 .arg(label.height())
                                 .arg(inked.height())));
     } else {
-        // A line wraps only where it is wider than that.
-        QCOMPARE(label.width(), half);
+        // The box takes the free area's width, and a line wraps only where it
+        // is wider than that leaves it.
+        QVERIFY2(std::abs(boxGeometry.width() - free) <= 1,
+                 qPrintable(QStringLiteral("the box is %1 wide on a free area %2 wide")
+                                .arg(boxGeometry.width())
+                                .arg(free)));
         for (const LaidOutLine &line : lines)
-            QVERIFY2((line.visualLines == 1) == (line.unwrapped <= half - 1)
-                         || std::abs(line.unwrapped - half) <= 1,
+            QVERIFY2((line.visualLines == 1) == (line.unwrapped <= label.width() - 1)
+                         || std::abs(line.unwrapped - label.width()) <= 1,
                      qPrintable(described(lines)));
     }
 }

@@ -3,6 +3,7 @@
 // keyboard and the close button do in it.
 
 #include "contrast.h"
+#include "screenscale.h"
 #include "window.h"
 
 #include <QAccessible>
@@ -630,7 +631,9 @@ void TestWindow::focusMark()
     const QImage withoutFocus = button->grab().toImage();
 
     const int ratio = static_cast<int>(std::lround(button->devicePixelRatioF()));
-    const int needed = static_cast<int>(std::ceil(2 * screenDpi(button) / 96));
+    // Two screen pixels at 96 dpi, times the screen's scale.
+    const int needed = static_cast<int>(
+        std::ceil(2 * ScreenScale::of(button->screen()).design * button->devicePixelRatioF()));
     const QList<int> widths = focusMarkWidths(withFocus, withoutFocus, ratio, 3 * ratio);
     QVERIFY2(
         std::all_of(widths.begin(), widths.end(), [&](int width) { return width >= needed; }),

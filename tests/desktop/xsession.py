@@ -167,12 +167,16 @@ class Monitor:
 
 class XSession:
     def __init__(self, dpi=96, width=1024, height=768, window_manager=True,
-                 bus_services=False, monitors=None, settings_manager=False):
+                 bus_services=False, monitors=None, settings_manager=False, window_scale=None):
         """monitors: the RandR monitors the screen is split into, as Monitor
         objects; without them the screen is one monitor. settings_manager: the
         session has a desktop's settings manager (XSETTINGS), through which
-        set_density() changes the density while programs run."""
+        set_density() changes the density while programs run. window_scale:
+        the whole-number scale of windows that the settings manager publishes
+        beside the density (Gdk/WindowScalingFactor), as GNOME's and Plasma's
+        do; with it the session has a settings manager."""
         self.dpi = dpi
+        self.window_scale = window_scale
         self.width = width
         self.height = height
         self.processes = []
@@ -196,7 +200,7 @@ class XSession:
             self._start_server()
             self.run("xrdb", "-merge", input=f"Xft.dpi: {dpi}\n")
             self._set_monitors(monitors)
-            if settings_manager:
+            if settings_manager or window_scale is not None:
                 self._start_settings_manager()
             if window_manager:
                 self.start_window_manager("openbox" if window_manager is True
@@ -230,13 +234,22 @@ class XSession:
             raise RuntimeError("another settings manager holds the screen's settings")
 
     def _publish_settings(self):
-        """Writes the settings, Xft/DPI alone (in 1024ths of a dot per inch),
-        into the manager's window, for the programs that watch it."""
-        name = b"Xft/DPI"
-        padding = b"\0" * (-len(name) % 4)
-        setting = (struct.pack("<BxH", 0, len(name)) + name + padding
-                   + struct.pack("<Ii", self._settings_serial, self.dpi * 1024))
-        settings = struct.pack("<B3xII", 0, self._settings_serial, 1) + setting
+        """Writes the settings, Xft/DPI (in 1024ths of a dot per inch), and the
+        window scale and a theme where the session has a window scale, into the
+        manager's window, for the programs that watch it."""
+        values = {b"Xft/DPI": self.dpi * 1024}
+        if self.window_scale is not None:
+            # Among others, as a desktop publishes it.
+            values[b"Net/ThemeName"] = b"Adwaita"
+            values[b"Gdk/WindowScalingFactor"] = self.window_scale
+        settings = struct.pack("<B3xII", 0, self._settings_serial, len(values))
+        pad = lambda data: data + b"\0" * (-len(data) % 4)
+        for name, value in values.items():
+            text = isinstance(value, bytes)
+            settings += (struct.pack("<BxH", 1 if text else 0, len(name)) + pad(name)
+                         + struct.pack("<I", self._settings_serial)
+                         + (struct.pack("<I", len(value)) + pad(value) if text
+                            else struct.pack("<i", value)))
         atom = self._x.intern_atom("_XSETTINGS_SETTINGS")
         self._settings_owner.change_property(atom, atom, 8, settings)
         self._x.flush()

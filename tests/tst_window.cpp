@@ -3,6 +3,7 @@
 // keyboard and the close button do in it.
 
 #include "contrast.h"
+#include "glyph.h"
 #include "window.h"
 
 #include <QAccessible>
@@ -15,6 +16,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <cmath>
@@ -140,6 +142,46 @@ QImage drawnArt(const QString &art, QSize size)
     return drawn;
 }
 
+// What in a picture's art paints a shape otherwise than by a class of its
+// style sheets: a shape's own colour or style, each as "element attribute".
+// The program recolours only what the sheets name.
+QStringList unnamedPaint(const QByteArray &art)
+{
+    QStringList found;
+    QXmlStreamReader reader(art);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+            const QString name = attribute.name().toString();
+            static const QStringList paints
+                = { "fill", "stroke", "color", "stop-color", "flood-color", "style" };
+            if (paints.contains(name) && attribute.value() != QLatin1String("none"))
+                found.append(reader.name().toString() + u' ' + name);
+        }
+    }
+    if (reader.hasError())
+        found.append(reader.errorString());
+    return found;
+}
+
+QByteArray readArt(const QString &name)
+{
+    QFile file(QStringLiteral(":/glyphs/%1.svg").arg(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QImage drawnFrom(const QByteArray &art, QSize size)
+{
+    QSvgRenderer renderer(art);
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    renderer.render(&painter);
+    painter.end();
+    return drawn;
+}
+
 // A palette as a desktop gives it: the window's, the buttons' and the lists'
 // colours, each with its text's, and the selection's. Greyed text is the
 // buttons' colour made darker, or lighter where it is dark, as Qt's reading
@@ -220,6 +262,10 @@ private slots:
     void glyphs_data();
     void glyphs();
     void greyedButtonShowsItsGreyedGlyph();
+    void glyphArtNamesItsColours_data();
+    void glyphArtNamesItsColours();
+    void glyphColoursRecolouredByName_data();
+    void glyphColoursRecolouredByName();
     void themes_data();
     void themes();
     void focusMark_data();
@@ -504,6 +550,72 @@ void TestWindow::greyedButtonShowsItsGreyedGlyph()
     w.click(w.bitBtnErzeugen);
     QVERIFY(greenPixels(w.bitBtnBubbleSort->grab().toImage()) > 0);
     QCOMPARE(greenPixels(w.bitBtnErzeugen->grab().toImage()), 0);
+}
+
+void TestWindow::glyphArtNamesItsColours_data()
+{
+    QTest::addColumn<QByteArray>("art");
+    QTest::addColumn<QStringList>("unnamed");
+
+    for (const char *name : { "ok", "retry", "help", "close" })
+        QTest::newRow(name) << readArt(QLatin1String(name)) << QStringList {};
+    QTest::newRow("a shape with a colour of its own, which would not adapt")
+        << QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg"><style id="on-face">)"
+                      R"(.a { fill: #008 }</style><rect class="a" width="4" height="4"/>)"
+                      R"(<rect style="fill:navy" width="2" height="2"/></svg>)")
+        << QStringList { "rect style" };
+}
+
+// Every colour of a button's picture is named in its style sheets, so that
+// the program can recolour it: no shape carries a colour or a style of its
+// own.
+void TestWindow::glyphArtNamesItsColours()
+{
+    QFETCH(QByteArray, art);
+    QFETCH(QStringList, unnamed);
+
+    QVERIFY(!art.isEmpty());
+    QCOMPARE(unnamedPaint(art), unnamed);
+}
+
+void TestWindow::glyphColoursRecolouredByName_data()
+{
+    QTest::addColumn<QByteArray>("art");
+    QTest::addColumn<bool>("onFace");
+
+    const auto art = [](const char *sheet, const char *colour) {
+        return QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">)")
+            + "<style id=\"" + sheet + "\" type=\"text/css\">.shape { stroke: none; fill: " + colour
+            + R"( }</style><rect class="shape" width="8" height="8"/></svg>)";
+    };
+    QTest::newRow("six digits") << art("on-face", "#000080") << true;
+    QTest::newRow("three digits") << art("on-face", "#008") << true;
+    QTest::newRow("a name") << art("on-face", "navy") << true;
+    QTest::newRow("drawn on the picture itself") << art("inside", "#000080") << false;
+}
+
+// On a dark face, a navy named in the sheet of the shapes on the face comes
+// out as a blue that stands out against each of the face's shades, however
+// the colour is written; a colour of the shapes drawn on the picture itself
+// stays as it is.
+void TestWindow::glyphColoursRecolouredByName()
+{
+    QFETCH(QByteArray, art);
+    QFETCH(bool, onFace);
+
+    const QList<QColor> face = { QColor(0x31, 0x36, 0x3b), QColor(0x40, 0x46, 0x4c) };
+    const QColor asDrawn = drawnFrom(art, QSize(8, 8)).pixelColor(4, 4);
+    const QColor drawnIn = drawnFrom(Glyph::artOn(art, face), QSize(8, 8)).pixelColor(4, 4);
+    if (!onFace) {
+        QCOMPARE(drawnIn, asDrawn);
+        return;
+    }
+    for (const QColor &shade : face)
+        QVERIFY2(Contrast::ratio(drawnIn, shade) >= Contrast::graphics,
+                 qPrintable(drawnIn.name() + " on " + shade.name()));
+    QCOMPARE(drawnIn.hslHue(), 240);
+    // On a light face it needs no change.
+    QCOMPARE(drawnFrom(Glyph::artOn(art, { Qt::white }), QSize(8, 8)).pixelColor(4, 4), asDrawn);
 }
 
 void TestWindow::themes_data()

@@ -266,6 +266,10 @@ private slots:
     void glyphArtNamesItsColours();
     void glyphColoursRecolouredByName_data();
     void glyphColoursRecolouredByName();
+    void contrastRatios_data();
+    void contrastRatios();
+    void readableColours_data();
+    void readableColours();
     void themes_data();
     void themes();
     void focusMark_data();
@@ -616,6 +620,74 @@ void TestWindow::glyphColoursRecolouredByName()
     QCOMPARE(drawnIn.hslHue(), 240);
     // On a light face it needs no change.
     QCOMPARE(drawnFrom(Glyph::artOn(art, { Qt::white }), QSize(8, 8)).pixelColor(4, 4), asDrawn);
+}
+
+void TestWindow::contrastRatios_data()
+{
+    QTest::addColumn<QColor>("one");
+    QTest::addColumn<QColor>("other");
+    QTest::addColumn<double>("ratio");
+
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("white on black") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+    QTest::newRow("a colour on itself")
+        << QColor(0x3d, 0xae, 0xe9) << QColor(0x3d, 0xae, 0xe9) << 1.0;
+    QTest::newRow("the lightest grey for text on white")
+        << QColor(0x76, 0x76, 0x76) << QColor(Qt::white) << 4.54;
+    QTest::newRow("one level lighter") << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.48;
+    QTest::newRow("navy on white") << QColor(0, 0, 128) << QColor(Qt::white) << 16.01;
+}
+
+// The ratio as the accessibility guidelines give it for known pairs, to two
+// decimals.
+void TestWindow::contrastRatios()
+{
+    QFETCH(QColor, one);
+    QFETCH(QColor, other);
+    QFETCH(double, ratio);
+
+    QCOMPARE(std::round(Contrast::ratio(one, other) * 100) / 100, ratio);
+}
+
+void TestWindow::readableColours_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QList<QColor>>("backgrounds");
+    QTest::addColumn<double>("needed");
+    QTest::addColumn<QColor>("readable");
+    QTest::addColumn<QList<double>>("ratios");
+
+    const QColor navy(0, 0, 128);
+    const QColor dark(0x60, 0x60, 0x60);
+    const QColor light(0xa0, 0xa0, 0xa0);
+    QTest::newRow("already readable, kept")
+        << navy << QList<QColor> { Qt::white } << 4.5 << navy << QList<double> { 16.01 };
+    QTest::newRow("two shades, the dark first")
+        << navy << QList<QColor> { dark, light } << 3.0 << QColor(0, 0, 0x4e)
+        << QList<double> { 3.01, 7.23 };
+    QTest::newRow("two shades, the light first")
+        << navy << QList<QColor> { light, dark } << 3.0 << QColor(0, 0, 0x4e)
+        << QList<double> { 7.23, 3.01 };
+    QTest::newRow("out of reach, the best: black")
+        << QColor(0x80, 0x80, 0x80) << QList<QColor> { dark, light } << 4.5 << QColor(Qt::black)
+        << QList<double> { 3.34, 8.03 };
+}
+
+// A colour made readable against every shade it is shown on, whichever
+// order they come in: the nearest lighter or darker colour of its hue that
+// reaches the ratio, or, where none does, the one that comes nearest.
+void TestWindow::readableColours()
+{
+    QFETCH(QColor, colour);
+    QFETCH(QList<QColor>, backgrounds);
+    QFETCH(double, needed);
+    QFETCH(QColor, readable);
+    QFETCH(QList<double>, ratios);
+
+    const QColor shown = Contrast::readableOn(colour, backgrounds, needed);
+    QCOMPARE(shown.name(), readable.name());
+    for (int i = 0; i < backgrounds.size(); ++i)
+        QCOMPARE(std::round(Contrast::ratio(shown, backgrounds[i]) * 100) / 100, ratios[i]);
 }
 
 void TestWindow::themes_data()

@@ -1,14 +1,12 @@
 #include "tbitbtn.h"
 
 #include "contrast.h"
+#include "focusmark.h"
 #include "glyph.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QPainter>
 #include <QStyleOptionButton>
-
-#include <cmath>
 
 namespace {
 
@@ -35,6 +33,7 @@ TBitBtn::TBitBtn(QWidget *parent)
     : QPushButton(parent)
 {
     setIconSize(QSize(20, 20));
+    new FocusMark(this);
     connect(this, &QAbstractButton::clicked, this, &TBitBtn::handleClick);
     keepGreyedCaptionSeen();
 }
@@ -112,25 +111,4 @@ void TBitBtn::keepGreyedCaptionSeen()
     adapting_ = true;
     setPalette(greyed);
     adapting_ = false;
-}
-
-// The focus mark: a frame in the caption's colour around the whole button,
-// just inside the style's outline, which tells whether the button is the
-// default; two screen pixels wide at 96 dpi and as much wider as the screen
-// is denser. It shows whenever the button has the focus, not only after a
-// key: a user who sees badly needs to find the focus from the start.
-void TBitBtn::paintEvent(QPaintEvent *event)
-{
-    QPushButton::paintEvent(event);
-    if (!hasFocus())
-        return;
-    const qreal ratio = devicePixelRatioF();
-    const qreal width = std::ceil(2 * logicalDpiY() * ratio / 96.0) / ratio;
-    const QRectF all = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const QColor colour = palette().color(QPalette::ButtonText);
-    QPainter painter(this);
-    painter.fillRect(QRectF(all.left(), all.top(), all.width(), width), colour);
-    painter.fillRect(QRectF(all.left(), all.bottom() - width, all.width(), width), colour);
-    painter.fillRect(QRectF(all.left(), all.top(), width, all.height()), colour);
-    painter.fillRect(QRectF(all.right() - width, all.top(), width, all.height()), colour);
 }

@@ -9,10 +9,8 @@
 //
 // The picture (a Glyph) is drawn for the shades the style paints the face
 // in, and drawn anew when the desktop changes the theme. A greyed caption
-// stays greyed, and
-// is drawn lighter where the theme greys it into the face itself. While the
-// button has the focus it wears a frame in its caption's colour, at least two
-// screen pixels wide at 96 dpi and wider on denser screens.
+// stays greyed, and is drawn lighter where the theme greys it into the face
+// itself. The button wears the focus mark (a FocusMark).
 
 #include <QColor>
 #include <QList>
@@ -37,7 +35,6 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void handleClick();

@@ -230,6 +230,40 @@ QList<int> focusMarkWidths(const QImage &focused, const QImage &unfocused, int o
     return thinnest;
 }
 
+// What is wrong, if anything, with a button's focus mark, seen in pictures of
+// the button with the focus and without: the pixels the focus changes by 3:1
+// run all around the button, from its edge, as wide as two CSS pixels, and
+// cover at least as much as a line two CSS pixels wide around the button.
+QString focusMarkFault(const QImage &focused, const QImage &unfocused, const QWidget *button)
+{
+    const double perCssPixel = screenDpi(button) / 96;
+    const int needed = static_cast<int>(std::ceil(2 * perCssPixel));
+    const QList<int> widths = focusMarkWidths(focused, unfocused, 0, 0);
+    int covered = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            if (Contrast::ratio(focused.pixelColor(x, y), unfocused.pixelColor(x, y))
+                >= Contrast::graphics)
+                ++covered;
+        }
+    }
+    const double area = 2 * 2 * perCssPixel * (focused.width() + focused.height());
+    if (std::all_of(widths.begin(), widths.end(), [&](int width) { return width >= needed; })
+        && covered >= area)
+        return {};
+    return QStringLiteral("the focus mark on %1 is %2 (top, bottom, left, right) device pixels "
+                          "wide, not %3, and covers %4 of %5 device pixels, at %6 dpi")
+        .arg(button->objectName().isEmpty() ? button->metaObject()->className()
+                                            : button->objectName())
+        .arg(QStringList({ QString::number(widths[0]), QString::number(widths[1]),
+                           QString::number(widths[2]), QString::number(widths[3]) })
+                 .join(", "))
+        .arg(needed)
+        .arg(covered)
+        .arg(std::ceil(area))
+        .arg(screenDpi(button));
+}
+
 // New colours for the whole application, as the desktop's theme gives them
 // while the program runs: Qt hands them on to the windows from within the
 // event loop, in a later turn of it.
@@ -274,6 +308,7 @@ private slots:
     void themes();
     void focusMark_data();
     void focusMark();
+    void oneFocusMarkWithTheMessageOpen();
 
     void keys_data();
     void keys();
@@ -791,9 +826,9 @@ void TestWindow::focusMark_data()
         << QStringList { "click" } << "BitBtnBubbleSort";
 }
 
-// The focused button wears a mark around the whole of it, two screen pixels
-// wide at 96 dpi and as much wider as the screen is denser, that changes
-// every pixel it covers by 3:1 against the same button without the focus.
+// The focused button wears a mark around the whole of it, over the style's
+// outline, that changes every pixel it covers by 3:1 against the same button
+// without the focus.
 void TestWindow::focusMark()
 {
     QFETCH(QStringList, steps);
@@ -812,19 +847,44 @@ void TestWindow::focusMark()
     w.lstBoxUnsortiert->setFocus();
     QCOMPARE(QApplication::focusWidget(), w.lstBoxUnsortiert);
     const QImage withoutFocus = button->grab().toImage();
+    const QString fault = focusMarkFault(withFocus, withoutFocus, button);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
 
-    const int ratio = static_cast<int>(std::lround(button->devicePixelRatioF()));
-    const int needed = static_cast<int>(std::ceil(2 * screenDpi(button) / 96));
-    const QList<int> widths = focusMarkWidths(withFocus, withoutFocus, ratio, 3 * ratio);
-    QVERIFY2(
-        std::all_of(widths.begin(), widths.end(), [&](int width) { return width >= needed; }),
-        qPrintable(QStringLiteral("the focus mark is %1 (top, bottom, left, right) device "
-                                  "pixels wide, not %2, at %3 dpi")
-                       .arg(QStringList({ QString::number(widths[0]), QString::number(widths[1]),
-                                          QString::number(widths[2]), QString::number(widths[3]) })
-                                .join(", "))
-                       .arg(needed)
-                       .arg(screenDpi(button))));
+// With the message open, its OK wears the focus mark and the window's
+// focused button none: one mark on the screen. Closed, the button wears it
+// again.
+void TestWindow::oneFocusMarkWithTheMessageOpen()
+{
+    TBitBtn *button = w.bitBtnInformation;
+    w.type(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), button);
+    const QImage withFocus = button->grab().toImage();
+    QImage whileOpen;
+    QString okFault = QStringLiteral("no message opened");
+    MessageAnswerer answerer(MessageAnswerer::PressEsc, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QAbstractButton *ok = box ? box->defaultButton() : nullptr;
+        if (!ok || !QTest::qWaitFor([&] { return ok->hasFocus() && box->isActiveWindow(); })) {
+            okFault = QStringLiteral("the message's OK has not the focus");
+            return;
+        }
+        whileOpen = button->grab().toImage();
+        const QImage okWithFocus = ok->grab().toImage();
+        ok->clearFocus();
+        okFault = focusMarkFault(okWithFocus, ok->grab().toImage(), ok);
+    });
+    w.type(Qt::Key_Return);
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY2(okFault.isEmpty(), qPrintable(okFault));
+    // The offscreen platform leaves no window active when the message goes.
+    w.form->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), button);
+    QVERIFY(button->grab().toImage() == withFocus);
+    w.lstBoxUnsortiert->setFocus();
+    const QImage withoutFocus = button->grab().toImage();
+    QVERIFY2(!focusMarkFault(whileOpen, withoutFocus, button).isEmpty(),
+             "the window's button wears the focus mark while the message is open");
 }
 
 void TestWindow::enterState(const QString &state)

@@ -1,6 +1,7 @@
 #include "tlistbox.h"
 
 #include "announcement.h"
+#include "listcolours.h"
 
 #include <QLabel>
 #include <QStringList>
@@ -8,6 +9,7 @@
 TListBox::TListBox(QWidget *parent)
     : QListWidget(parent)
 {
+    new ListColours(this);
     connect(model(), &QAbstractItemModel::rowsInserted, this, &TListBox::announceSoon);
 }
 

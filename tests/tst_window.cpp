@@ -739,6 +739,7 @@ void TestWindow::themes_data()
                           << false;
     QTest::newRow("white on black")
         << desktopPalette(Qt::black, Qt::black, Qt::black, Qt::white, Qt::yellow) << false;
+    QTest::newRow("Qt default") << QApplication::style()->standardPalette() << true;
 }
 
 // On the desktop's colours, given while the window is open, the heading and
@@ -776,6 +777,39 @@ void TestWindow::themes()
                      < Contrast::ratio(sortieren.color(QPalette::Active, QPalette::ButtonText),
                                        sortieren.color(QPalette::Active, QPalette::Button)),
              qPrintable(QStringLiteral("the greyed caption stands at %1:1").arg(greyed)));
+
+    // The edges of the heading's panel and of each list stand out against
+    // the window on every side; a selected number reads on its selection.
+    const QColor window = w.form->palette().color(QPalette::Window);
+    for (QWidget *control : QList<QWidget *> { panel, w.lstBoxUnsortiert, w.lstBoxSortiert }) {
+        const QImage shown = control->grab().toImage();
+        const int ratio = static_cast<int>(std::lround(control->devicePixelRatioF()));
+        const int middleX = shown.width() / 2;
+        const int middleY = shown.height() / 2;
+        for (const QPoint edge : { QPoint(middleX, 0), QPoint(middleX, shown.height() - ratio),
+                                   QPoint(0, middleY), QPoint(shown.width() - ratio, middleY) }) {
+            const QColor drawn = shown.pixelColor(edge);
+            QVERIFY2(Contrast::ratio(drawn, window) >= Contrast::graphics,
+                     qPrintable(QStringLiteral("the edge of %1 at (%2, %3) is %4 on %5")
+                                    .arg(control->objectName())
+                                    .arg(edge.x())
+                                    .arg(edge.y())
+                                    .arg(drawn.name(), window.name())));
+        }
+    }
+    for (QListWidget *list : { w.lstBoxUnsortiert, w.lstBoxSortiert }) {
+        for (auto group : { QPalette::Active, QPalette::Inactive }) {
+            const QColor selection = list->palette().color(group, QPalette::Highlight);
+            const QColor text = list->palette().color(group, QPalette::HighlightedText);
+            QVERIFY2(Contrast::ratio(text, selection) >= Contrast::text,
+                     qPrintable(text.name() + " on " + selection.name()));
+            // The theme's selection is kept where black or white reads on it.
+            const QColor theme = palette.color(group, QPalette::Highlight);
+            if (std::max(Contrast::ratio(theme, Qt::black), Contrast::ratio(theme, Qt::white))
+                >= Contrast::text)
+                QCOMPARE(selection, theme);
+        }
+    }
 
     const QStringList arts = { "ok", "retry", "help", "close" };
     for (int i = 0; i < arts.size(); ++i) {

@@ -8,7 +8,9 @@ at least 4.5:1 against their background, and the colour most of each
 picture is drawn in 3:1 against the button's face; the information message
 too. The keyboard focus, moved by Tab onto each button,
 is measured for the width of its mark and the change it makes, and only the
-button that Enter would press shows as the default. Every case (scheme,
+button that Enter would press shows as the default. The edges of the lists
+and of the heading's panel are measured against the window (3:1), and a
+selected number against its selection (4.5:1). Every case (scheme,
 density, what is looked at) runs in a session of its own; the cases are the
 table THEMES."""
 
@@ -69,8 +71,8 @@ SCHEMES = {
 #            heading stays blue; the greyed caption of "Sortieren" is dimmer
 #            than the others and can be seen
 #   message  the information message's text and its OK button reach 4.5:1
-#   focus    Tab onto each button: a mark at least 2 screen pixels wide at
-#            96 dpi (as much wider as the screen is denser) runs around the
+#   focus    Tab onto each button: a mark at least 2 CSS pixels wide (2
+#            screen pixels at 96 dpi, 4 at 192) runs around the
 #            whole button and changes what it covers by 3:1; only the
 #            focused button shows as the default, "Erzeugen" while the focus
 #            is on a list

@@ -70,7 +70,9 @@ SCHEMES = {
 #            the buttons' captions reach 4.5:1, their pictures 3:1; the
 #            heading stays blue; the greyed caption of "Sortieren" is dimmer
 #            than the others and can be seen
-#   message  the information message's text and its OK button reach 4.5:1
+#   message  the information message's text and its OK button reach 4.5:1;
+#            its OK wears the focus mark, and the window's focused button
+#            wears none while the message is open
 #   focus    Tab onto each button: a mark at least 2 CSS pixels wide (2
 #            screen pixels at 96 dpi, 4 at 192) runs around the
 #            whole button and changes what it covers by 3:1; only the
@@ -308,6 +310,8 @@ class Themed(unittest.TestCase):
                                               f"from its face ({greyed:.2f}:1), {self.describe()}")
 
     def check_message(self):
+        # "Erzeugen" has the focus from the start.
+        before = self.picture()
         self.session.key("alt+i")
         message = self.session.wait_for_window("Informationen", pid=self.process.pid)
         self.session.wait_for_focus(message)
@@ -345,6 +349,25 @@ class Themed(unittest.TestCase):
         inside = [row[button_columns[0] + inset:button_columns[-1] - inset]
                   for row in button[inset:-inset]]
         self.assert_text("the caption of the message's OK button", inside)
+        # One focus mark on the screen: the message's OK wears it, all
+        # round, and the window's focused button no longer does.
+        # Each side measured on one line across it, away from the caption and
+        # the corners, against the face beyond the mark on that line.
+        ok = [row[button_columns[0]:button_columns[-1] + 1] for row in button]
+        needed = self.ring_width()
+        across, down = ok[len(ok) // 2], [row[len(ok[0]) // 6] for row in ok]
+        widths = {}
+        for side, line in (("top", down), ("bottom", down[::-1]),
+                           ("left", across), ("right", across[::-1])):
+            face = line[3 * needed]
+            widths[side] = next((at for at, pixel in enumerate(line)
+                                 if contrast(pixel, face) < GRAPHICS), len(line))
+        self.assertTrue(all(width >= needed for width in widths.values()),
+                        f"the message's OK wears no focus mark {needed} pixels wide all round "
+                        f"(3:1 against its face): {widths}, {self.describe()}")
+        with self.subTest("the window's focused button, its mark gone while the message "
+                          "is open"):
+            self.assert_ring(DESIGNED_DEFAULT, before, self.picture(), needed)
         self.session.key("Return")
         self.session.wait_until_gone("Informationen")
 

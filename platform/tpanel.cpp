@@ -30,7 +30,7 @@ void TPanel::changeEvent(QEvent *event)
     if (!adapting_
         && (event->type() == QEvent::PaletteChange
             || event->type() == QEvent::ApplicationPaletteChange))
-        keepCaptionReadable();
+        keepColoursSeen();
 }
 
 // The caption's colour as given is the one the panel shows unless the panel
@@ -38,7 +38,7 @@ void TPanel::changeEvent(QEvent *event)
 // The bevel's lines are the theme's, each made to stand out against the
 // window as the edge of a control must; the theme's own are taken anew from
 // the window the panel stands in.
-void TPanel::keepCaptionReadable()
+void TPanel::keepColoursSeen()
 {
     QPalette palette = this->palette();
     const QColor current = palette.color(QPalette::Active, QPalette::WindowText);

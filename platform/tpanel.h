@@ -25,7 +25,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void keepCaptionReadable();
+    void keepColoursSeen();
 
     QColor designed_;
     QColor shown_;

@@ -142,20 +142,32 @@ QImage drawnArt(const QString &art, QSize size)
     return drawn;
 }
 
-// What in a picture's art paints a shape otherwise than by a class of its
-// style sheets: a shape's own colour or style, each as "element attribute".
-// The program recolours only what the sheets name.
+// What in a picture's art the program could not recolour: a shape's own
+// colour or style, as "element attribute", and a colour in a style sheet
+// that is not one Qt reads, as "style property value".
 QStringList unnamedPaint(const QByteArray &art)
 {
+    static const QStringList paints
+        = { "fill", "stroke", "color", "stop-color", "flood-color", "style" };
+    static const QRegularExpression declaration(
+        QStringLiteral(R"(\b((?:stop-|flood-)?color|fill|stroke)\s*:\s*([^;}]+))"));
     QStringList found;
     QXmlStreamReader reader(art);
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)
             continue;
+        if (reader.name() == QLatin1String("style")) {
+            const QString sheet = reader.readElementText();
+            for (auto each = declaration.globalMatch(sheet); each.hasNext();) {
+                const QRegularExpressionMatch match = each.next();
+                const QString value = match.captured(2).trimmed();
+                if (value != QLatin1String("none") && !QColor::fromString(value).isValid())
+                    found.append(QStringLiteral("style %1 %2").arg(match.captured(1), value));
+            }
+            continue;
+        }
         for (const QXmlStreamAttribute &attribute : reader.attributes()) {
             const QString name = attribute.name().toString();
-            static const QStringList paints
-                = { "fill", "stroke", "color", "stop-color", "flood-color", "style" };
             if (paints.contains(name) && attribute.value() != QLatin1String("none"))
                 found.append(reader.name().toString() + u' ' + name);
         }
@@ -603,6 +615,11 @@ void TestWindow::glyphArtNamesItsColours_data()
                       R"(.a { fill: #008 }</style><rect class="a" width="4" height="4"/>)"
                       R"(<rect style="fill:navy" width="2" height="2"/></svg>)")
         << QStringList { "rect style" };
+    QTest::newRow("a colour in a sheet that Qt does not read")
+        << QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg"><style id="on-face">)"
+                      R"(.a { fill: rgb(0, 0, 128) }</style><rect class="a" width="4" height="4"/>)"
+                      R"(</svg>)")
+        << QStringList { "style fill rgb(0, 0, 128)" };
 }
 
 // Every colour of a button's picture is named in its style sheets, so that

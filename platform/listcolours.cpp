@@ -54,14 +54,12 @@ void ListColours::keepSelectionReadable()
     QPalette palette = list_->palette();
     bool same = true;
     for (auto group : { QPalette::Active, QPalette::Inactive }) {
-        QColor selection = theme.color(group, QPalette::Highlight);
+        const QColor selection = theme.color(group, QPalette::Highlight);
         QColor text = theme.color(group, QPalette::HighlightedText);
-        if (Contrast::ratio(text, selection) < Contrast::text) {
+        if (Contrast::ratio(text, selection) < Contrast::text)
             text = Contrast::ratio(Qt::black, selection) > Contrast::ratio(Qt::white, selection)
                 ? QColor(Qt::black)
                 : QColor(Qt::white);
-            selection = Contrast::readableOn(selection, text, Contrast::text);
-        }
         same = same && palette.color(group, QPalette::Highlight) == selection
             && palette.color(group, QPalette::HighlightedText) == text;
         palette.setColor(group, QPalette::Highlight, selection);

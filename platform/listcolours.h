@@ -6,9 +6,9 @@
 // control's edge must: on a white-on-black theme the style's own line is
 // black on black, and an empty list would be an invisible area. A selected
 // item's text is drawn in the theme's colour for it where that reads against
-// the selection, else in black or white, whichever reads; where neither does,
-// the selection is drawn lighter, or darker, its hue kept, until the text
-// reads. The list follows the theme when the desktop changes it.
+// the selection, else in black or white, whichever reads better: one of
+// them reads on any colour (4.58:1 at the least), so the selection keeps the
+// theme's colour. The list follows the theme when the desktop changes it.
 
 #include <QObject>
 

@@ -820,11 +820,8 @@ void TestWindow::themes()
             const QColor text = list->palette().color(group, QPalette::HighlightedText);
             QVERIFY2(Contrast::ratio(text, selection) >= Contrast::text,
                      qPrintable(text.name() + " on " + selection.name()));
-            // The theme's selection is kept where black or white reads on it.
-            const QColor theme = palette.color(group, QPalette::Highlight);
-            if (std::max(Contrast::ratio(theme, Qt::black), Contrast::ratio(theme, Qt::white))
-                >= Contrast::text)
-                QCOMPARE(selection, theme);
+            // Black or white reads on any selection: the theme's is kept.
+            QCOMPARE(selection, palette.color(group, QPalette::Highlight));
         }
     }
 

@@ -212,30 +212,26 @@ QPalette desktopPalette(QColor window, QColor button, QColor base, QColor text, 
 
 // How wide, in device pixels, the focus mark is on each side of a button,
 // top, bottom, left and right, where it is thinnest: counted on each line
-// from the edge inwards, over the pixels that the focus changes by 3:1. The
-// style's outline, as wide as `outline`, may stay as it is; within `corner`
-// of the corners, where the outline is rounded, nothing is counted.
-QList<int> focusMarkWidths(const QImage &focused, const QImage &unfocused, int outline, int corner)
+// from the edge inwards, over the pixels that the focus changes by 3:1.
+QList<int> focusMarkWidths(const QImage &focused, const QImage &unfocused)
 {
     const auto depth = [&](QPoint from, QPoint step) {
         int count = 0;
-        for (QPoint at = from; focused.rect().contains(at); at += step) {
-            if (Contrast::ratio(focused.pixelColor(at), unfocused.pixelColor(at))
-                >= Contrast::graphics)
-                ++count;
-            else if (count > 0 || (at - from).manhattanLength() >= outline)
-                break;
-        }
+        for (QPoint at = from; focused.rect().contains(at)
+             && Contrast::ratio(focused.pixelColor(at), unfocused.pixelColor(at))
+                 >= Contrast::graphics;
+             at += step)
+            ++count;
         return count;
     };
     const int width = focused.width();
     const int height = focused.height();
     QList<int> thinnest(4, std::max(width, height));
-    for (int x = corner; x < width - corner; ++x) {
+    for (int x = 0; x < width; ++x) {
         thinnest[0] = std::min(thinnest[0], depth({ x, 0 }, { 0, 1 }));
         thinnest[1] = std::min(thinnest[1], depth({ x, height - 1 }, { 0, -1 }));
     }
-    for (int y = corner; y < height - corner; ++y) {
+    for (int y = 0; y < height; ++y) {
         thinnest[2] = std::min(thinnest[2], depth({ 0, y }, { 1, 0 }));
         thinnest[3] = std::min(thinnest[3], depth({ width - 1, y }, { -1, 0 }));
     }
@@ -250,7 +246,7 @@ QString focusMarkFault(const QImage &focused, const QImage &unfocused, const QWi
 {
     const double perCssPixel = screenDpi(button) / 96;
     const int needed = static_cast<int>(std::ceil(2 * perCssPixel));
-    const QList<int> widths = focusMarkWidths(focused, unfocused, 0, 0);
+    const QList<int> widths = focusMarkWidths(focused, unfocused);
     int covered = 0;
     for (int y = 0; y < focused.height(); ++y) {
         for (int x = 0; x < focused.width(); ++x) {

@@ -30,26 +30,40 @@ double ratio(const QColor &one, const QColor &other)
 
 QColor readableOn(const QColor &colour, const QList<QColor> &backgrounds, double needed)
 {
-    const auto reaches = [&](const QColor &candidate) {
-        return std::all_of(backgrounds.begin(), backgrounds.end(), [&](const QColor &background) {
-            return ratio(candidate, background) >= needed;
-        });
+    const auto least = [&](const QColor &candidate) {
+        double lowest = 21;
+        for (const QColor &background : backgrounds)
+            lowest = std::min(lowest, ratio(candidate, background));
+        return lowest;
     };
-    if (backgrounds.isEmpty() || reaches(colour))
+    if (backgrounds.isEmpty() || least(colour) >= needed)
         return colour;
-    // Towards white where white stands out more against the backgrounds than
-    // black does, else towards black; in steps of one level of 255.
-    const QColor &first = backgrounds.constFirst();
-    const bool lighter = ratio(Qt::white, first) > ratio(Qt::black, first);
+    // Lighter and darker, a level of 255 at a time, in turns: the first
+    // colour that reaches the ratio is the nearest one that does. Where none
+    // does, the one that stands out most.
     const QColor hsl = colour.toHsl();
-    int lightness = hsl.lightness();
-    QColor moved = colour;
-    while (!reaches(moved) && lightness != (lighter ? 255 : 0)) {
-        lightness += lighter ? 1 : -1;
-        moved
-            = QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness, colour.alpha()).toRgb();
+    const int start = hsl.lightness();
+    const auto at = [&](int lightness) {
+        return QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness, colour.alpha())
+            .toRgb();
+    };
+    QColor best = colour;
+    double bestRatio = least(colour);
+    for (int step = 1; step <= 255; ++step) {
+        for (const int lightness : { start + step, start - step }) {
+            if (lightness < 0 || lightness > 255)
+                continue;
+            const QColor moved = at(lightness);
+            const double reached = least(moved);
+            if (reached >= needed)
+                return moved;
+            if (reached > bestRatio) {
+                best = moved;
+                bestRatio = reached;
+            }
+        }
     }
-    return moved;
+    return best;
 }
 
 QColor readableOn(const QColor &colour, const QColor &background, double needed)

@@ -6,11 +6,14 @@
 // the shapes of a picture or a focus mark 3.
 //
 // A colour that does not reach a ratio against its background is made to by
-// moving its lightness away from the background's, its hue and saturation
-// kept: navy on a dark face becomes a lighter blue, not white. A colour that
-// already reaches it is returned as it is. Where the background is drawn in
-// shades of one colour, as a button's face, the colour is made to reach the
-// ratio against each of them.
+// changing its lightness, its hue and saturation kept: navy on a dark face
+// becomes a lighter blue, not white. Of the lighter and the darker colours
+// that reach it, the one nearest the colour is taken; a colour that already
+// reaches it is returned as it is. Where the background is drawn in several
+// shades, as a button's face, the colour is made to reach the ratio against
+// each of them, in whatever order they are given; where no lightness reaches
+// it against all, the colour is the one that stands out most against the
+// shade it stands out least against.
 
 #include <QColor>
 #include <QList>

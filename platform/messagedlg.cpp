@@ -1,5 +1,6 @@
 #include "messagedlg.h"
 
+#include "focusmark.h"
 #include "screencentring.h"
 #include "screenscale.h"
 #include "tform.h"
@@ -380,6 +381,8 @@ TMsgDlgBtn MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons b
     if (added.empty())
         added.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mbOK);
     box.setDefaultButton(added.front().first);
+    for (const auto &[button, kind] : added)
+        new FocusMark(button);
     QPushButton *escape = added.front().first;
     for (const auto &[button, kind] : added) {
         if (kind == mbCancel)

@@ -7,13 +7,10 @@
 // window. Every other click is announced as OnClick. A click while a modal
 // window other than the button's own is open does nothing.
 //
-// The picture keeps its colours where they stand out against the button's
-// face, in every shade the style paints it in, and is drawn in them
-// lightened, or darkened, where they do not, as on a dark theme; it follows
-// the theme when the desktop changes it. A greyed caption stays greyed, and
-// is drawn lighter where the theme greys it into the face itself. While the
-// button has the focus it wears a frame in its caption's colour, at least two
-// screen pixels wide at 96 dpi and wider on denser screens.
+// The picture (a Glyph) is drawn for the shades the style paints the face
+// in, and drawn anew when the desktop changes the theme. A greyed caption
+// stays greyed, and is drawn lighter where the theme greys it into the face
+// itself. The button wears the focus mark (a FocusMark).
 
 #include <QColor>
 #include <QList>
@@ -38,7 +35,6 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void handleClick();

@@ -1,6 +1,7 @@
 #include "tlistbox.h"
 
 #include "announcement.h"
+#include "listcolours.h"
 
 #include <QLabel>
 #include <QStringList>
@@ -9,6 +10,7 @@ TListBox::TListBox(QWidget *parent)
     : QListWidget(parent)
     , announceSoon_(this, [this] { announce(); })
 {
+    new ListColours(this);
     connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { announceSoon_.request(); });
 }
 

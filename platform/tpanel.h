@@ -6,7 +6,9 @@
 // Its caption keeps the colour it is given (the heading's navy) wherever that
 // can be read against the window's background, and else is drawn in that
 // colour lightened, or darkened, until it can: on a dark or a white-on-black
-// theme navy becomes a light blue. It follows the theme when the desktop
+// theme navy becomes a light blue. Its bevel's lines are drawn darker, or
+// lighter, where they would not stand out against the window, so that the
+// panel's edge shows on every theme. It follows the theme when the desktop
 // changes it.
 
 #include <QColor>
@@ -23,7 +25,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void keepCaptionReadable();
+    void keepColoursSeen();
 
     QColor designed_;
     QColor shown_;

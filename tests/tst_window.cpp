@@ -3,6 +3,7 @@
 // keyboard and the close button do in it.
 
 #include "contrast.h"
+#include "glyph.h"
 #include "screenscale.h"
 #include "window.h"
 
@@ -16,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <cmath>
@@ -141,6 +143,58 @@ QImage drawnArt(const QString &art, QSize size)
     return drawn;
 }
 
+// What in a picture's art the program could not recolour: a shape's own
+// colour or style, as "element attribute", and a colour in a style sheet
+// that is not one Qt reads, as "style property value".
+QStringList unnamedPaint(const QByteArray &art)
+{
+    static const QStringList paints
+        = { "fill", "stroke", "color", "stop-color", "flood-color", "style" };
+    static const QRegularExpression declaration(
+        QStringLiteral(R"(\b((?:stop-|flood-)?color|fill|stroke)\s*:\s*([^;}]+))"));
+    QStringList found;
+    QXmlStreamReader reader(art);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("style")) {
+            const QString sheet = reader.readElementText();
+            for (auto each = declaration.globalMatch(sheet); each.hasNext();) {
+                const QRegularExpressionMatch match = each.next();
+                const QString value = match.captured(2).trimmed();
+                if (value != QLatin1String("none") && !QColor::fromString(value).isValid())
+                    found.append(QStringLiteral("style %1 %2").arg(match.captured(1), value));
+            }
+            continue;
+        }
+        for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+            const QString name = attribute.name().toString();
+            if (paints.contains(name) && attribute.value() != QLatin1String("none"))
+                found.append(reader.name().toString() + u' ' + name);
+        }
+    }
+    if (reader.hasError())
+        found.append(reader.errorString());
+    return found;
+}
+
+QByteArray readArt(const QString &name)
+{
+    QFile file(QStringLiteral(":/glyphs/%1.svg").arg(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QImage drawnFrom(const QByteArray &art, QSize size)
+{
+    QSvgRenderer renderer(art);
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    renderer.render(&painter);
+    painter.end();
+    return drawn;
+}
+
 // A palette as a desktop gives it: the window's, the buttons' and the lists'
 // colours, each with its text's, and the selection's. Greyed text is the
 // buttons' colour made darker, or lighter where it is dark, as Qt's reading
@@ -159,34 +213,66 @@ QPalette desktopPalette(QColor window, QColor button, QColor base, QColor text, 
 
 // How wide, in device pixels, the focus mark is on each side of a button,
 // top, bottom, left and right, where it is thinnest: counted on each line
-// from the edge inwards, over the pixels that the focus changes by 3:1. The
-// style's outline, as wide as `outline`, may stay as it is; within `corner`
-// of the corners, where the outline is rounded, nothing is counted.
-QList<int> focusMarkWidths(const QImage &focused, const QImage &unfocused, int outline, int corner)
+// from the edge inwards, over the pixels that the focus changes by 3:1.
+QList<int> focusMarkWidths(const QImage &focused, const QImage &unfocused)
 {
     const auto depth = [&](QPoint from, QPoint step) {
         int count = 0;
-        for (QPoint at = from; focused.rect().contains(at); at += step) {
-            if (Contrast::ratio(focused.pixelColor(at), unfocused.pixelColor(at))
-                >= Contrast::graphics)
-                ++count;
-            else if (count > 0 || (at - from).manhattanLength() >= outline)
-                break;
-        }
+        for (QPoint at = from; focused.rect().contains(at)
+             && Contrast::ratio(focused.pixelColor(at), unfocused.pixelColor(at))
+                 >= Contrast::graphics;
+             at += step)
+            ++count;
         return count;
     };
     const int width = focused.width();
     const int height = focused.height();
     QList<int> thinnest(4, std::max(width, height));
-    for (int x = corner; x < width - corner; ++x) {
+    for (int x = 0; x < width; ++x) {
         thinnest[0] = std::min(thinnest[0], depth({ x, 0 }, { 0, 1 }));
         thinnest[1] = std::min(thinnest[1], depth({ x, height - 1 }, { 0, -1 }));
     }
-    for (int y = corner; y < height - corner; ++y) {
+    for (int y = 0; y < height; ++y) {
         thinnest[2] = std::min(thinnest[2], depth({ 0, y }, { 1, 0 }));
         thinnest[3] = std::min(thinnest[3], depth({ width - 1, y }, { -1, 0 }));
     }
     return thinnest;
+}
+
+// What is wrong, if anything, with a button's focus mark, seen in pictures of
+// the button with the focus and without: the pixels the focus changes by 3:1
+// run all around the button, from its edge, as wide as two CSS pixels, and
+// cover at least as much as a line two CSS pixels wide around the button.
+QString focusMarkFault(const QImage &focused, const QImage &unfocused, const QWidget *button)
+{
+    // A CSS pixel is a pixel of a design at 96 dpi, at the screen's scale.
+    const double perCssPixel
+        = ScreenScale::of(button->screen()).design * button->devicePixelRatioF();
+    const int needed = static_cast<int>(std::ceil(2 * perCssPixel));
+    const QList<int> widths = focusMarkWidths(focused, unfocused);
+    int covered = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            if (Contrast::ratio(focused.pixelColor(x, y), unfocused.pixelColor(x, y))
+                >= Contrast::graphics)
+                ++covered;
+        }
+    }
+    const double area = 2 * 2 * perCssPixel * (focused.width() + focused.height());
+    if (std::all_of(widths.begin(), widths.end(), [&](int width) { return width >= needed; })
+        && covered >= area)
+        return {};
+    return QStringLiteral("the focus mark on %1 is %2 (top, bottom, left, right) device pixels "
+                          "wide, not %3, and covers %4 of %5 device pixels, at %6 dpi")
+        .arg(button->objectName().isEmpty() ? button->metaObject()->className()
+                                            : button->objectName())
+        .arg(QStringList({ QString::number(widths[0]), QString::number(widths[1]),
+                           QString::number(widths[2]), QString::number(widths[3]) })
+                 .join(", "))
+        .arg(needed)
+        .arg(covered)
+        .arg(std::ceil(area))
+        .arg(screenDpi(button));
 }
 
 // New colours for the whole application, as the desktop's theme gives them
@@ -221,10 +307,19 @@ private slots:
     void glyphs_data();
     void glyphs();
     void greyedButtonShowsItsGreyedGlyph();
+    void glyphArtNamesItsColours_data();
+    void glyphArtNamesItsColours();
+    void glyphColoursRecolouredByName_data();
+    void glyphColoursRecolouredByName();
+    void contrastRatios_data();
+    void contrastRatios();
+    void readableColours_data();
+    void readableColours();
     void themes_data();
     void themes();
     void focusMark_data();
     void focusMark();
+    void oneFocusMarkWithTheMessageOpen();
 
     void keys_data();
     void keys();
@@ -507,6 +602,145 @@ void TestWindow::greyedButtonShowsItsGreyedGlyph()
     QCOMPARE(greenPixels(w.bitBtnErzeugen->grab().toImage()), 0);
 }
 
+void TestWindow::glyphArtNamesItsColours_data()
+{
+    QTest::addColumn<QByteArray>("art");
+    QTest::addColumn<QStringList>("unnamed");
+
+    for (const char *name : { "ok", "retry", "help", "close" })
+        QTest::newRow(name) << readArt(QLatin1String(name)) << QStringList {};
+    QTest::newRow("a shape with a colour of its own, which would not adapt")
+        << QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg"><style id="on-face">)"
+                      R"(.a { fill: #008 }</style><rect class="a" width="4" height="4"/>)"
+                      R"(<rect style="fill:navy" width="2" height="2"/></svg>)")
+        << QStringList { "rect style" };
+    QTest::newRow("a colour in a sheet that Qt does not read")
+        << QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg"><style id="on-face">)"
+                      R"(.a { fill: rgb(0, 0, 128) }</style><rect class="a" width="4" height="4"/>)"
+                      R"(</svg>)")
+        << QStringList { "style fill rgb(0, 0, 128)" };
+}
+
+// Every colour of a button's picture is named in its style sheets, so that
+// the program can recolour it: no shape carries a colour or a style of its
+// own.
+void TestWindow::glyphArtNamesItsColours()
+{
+    QFETCH(QByteArray, art);
+    QFETCH(QStringList, unnamed);
+
+    QVERIFY(!art.isEmpty());
+    QCOMPARE(unnamedPaint(art), unnamed);
+}
+
+void TestWindow::glyphColoursRecolouredByName_data()
+{
+    QTest::addColumn<QByteArray>("art");
+    QTest::addColumn<bool>("onFace");
+
+    const auto art = [](const char *sheet, const char *colour) {
+        return QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">)")
+            + "<style id=\"" + sheet + "\" type=\"text/css\">.shape { stroke: none; fill: " + colour
+            + R"( }</style><rect class="shape" width="8" height="8"/></svg>)";
+    };
+    QTest::newRow("six digits") << art("on-face", "#000080") << true;
+    QTest::newRow("three digits") << art("on-face", "#008") << true;
+    QTest::newRow("a name") << art("on-face", "navy") << true;
+    QTest::newRow("drawn on the picture itself") << art("inside", "#000080") << false;
+}
+
+// On a dark face, a navy named in the sheet of the shapes on the face comes
+// out as a blue that stands out against each of the face's shades, however
+// the colour is written; a colour of the shapes drawn on the picture itself
+// stays as it is.
+void TestWindow::glyphColoursRecolouredByName()
+{
+    QFETCH(QByteArray, art);
+    QFETCH(bool, onFace);
+
+    const QList<QColor> face = { QColor(0x31, 0x36, 0x3b), QColor(0x40, 0x46, 0x4c) };
+    const QColor asDrawn = drawnFrom(art, QSize(8, 8)).pixelColor(4, 4);
+    const QColor drawnIn = drawnFrom(Glyph::artOn(art, face), QSize(8, 8)).pixelColor(4, 4);
+    if (!onFace) {
+        QCOMPARE(drawnIn, asDrawn);
+        return;
+    }
+    for (const QColor &shade : face)
+        QVERIFY2(Contrast::ratio(drawnIn, shade) >= Contrast::graphics,
+                 qPrintable(drawnIn.name() + " on " + shade.name()));
+    QCOMPARE(drawnIn.hslHue(), 240);
+    // On a light face it needs no change.
+    QCOMPARE(drawnFrom(Glyph::artOn(art, { Qt::white }), QSize(8, 8)).pixelColor(4, 4), asDrawn);
+}
+
+void TestWindow::contrastRatios_data()
+{
+    QTest::addColumn<QColor>("one");
+    QTest::addColumn<QColor>("other");
+    QTest::addColumn<double>("ratio");
+
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("white on black") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+    QTest::newRow("a colour on itself")
+        << QColor(0x3d, 0xae, 0xe9) << QColor(0x3d, 0xae, 0xe9) << 1.0;
+    QTest::newRow("the lightest grey for text on white")
+        << QColor(0x76, 0x76, 0x76) << QColor(Qt::white) << 4.54;
+    QTest::newRow("one level lighter") << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.48;
+    QTest::newRow("navy on white") << QColor(0, 0, 128) << QColor(Qt::white) << 16.01;
+}
+
+// The ratio as the accessibility guidelines give it for known pairs, to two
+// decimals.
+void TestWindow::contrastRatios()
+{
+    QFETCH(QColor, one);
+    QFETCH(QColor, other);
+    QFETCH(double, ratio);
+
+    QCOMPARE(std::round(Contrast::ratio(one, other) * 100) / 100, ratio);
+}
+
+void TestWindow::readableColours_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QList<QColor>>("backgrounds");
+    QTest::addColumn<double>("needed");
+    QTest::addColumn<QColor>("readable");
+    QTest::addColumn<QList<double>>("ratios");
+
+    const QColor navy(0, 0, 128);
+    const QColor dark(0x60, 0x60, 0x60);
+    const QColor light(0xa0, 0xa0, 0xa0);
+    QTest::newRow("already readable, kept")
+        << navy << QList<QColor> { Qt::white } << 4.5 << navy << QList<double> { 16.01 };
+    QTest::newRow("two shades, the dark first")
+        << navy << QList<QColor> { dark, light } << 3.0 << QColor(0, 0, 0x4e)
+        << QList<double> { 3.01, 7.23 };
+    QTest::newRow("two shades, the light first")
+        << navy << QList<QColor> { light, dark } << 3.0 << QColor(0, 0, 0x4e)
+        << QList<double> { 7.23, 3.01 };
+    QTest::newRow("out of reach, the best: black")
+        << QColor(0x80, 0x80, 0x80) << QList<QColor> { dark, light } << 4.5 << QColor(Qt::black)
+        << QList<double> { 3.34, 8.03 };
+}
+
+// A colour made readable against every shade it is shown on, whichever
+// order they come in: the nearest lighter or darker colour of its hue that
+// reaches the ratio, or, where none does, the one that comes nearest.
+void TestWindow::readableColours()
+{
+    QFETCH(QColor, colour);
+    QFETCH(QList<QColor>, backgrounds);
+    QFETCH(double, needed);
+    QFETCH(QColor, readable);
+    QFETCH(QList<double>, ratios);
+
+    const QColor shown = Contrast::readableOn(colour, backgrounds, needed);
+    QCOMPARE(shown.name(), readable.name());
+    for (int i = 0; i < backgrounds.size(); ++i)
+        QCOMPARE(std::round(Contrast::ratio(shown, backgrounds[i]) * 100) / 100, ratios[i]);
+}
+
 void TestWindow::themes_data()
 {
     QTest::addColumn<QPalette>("palette");
@@ -521,6 +755,7 @@ void TestWindow::themes_data()
                           << false;
     QTest::newRow("white on black")
         << desktopPalette(Qt::black, Qt::black, Qt::black, Qt::white, Qt::yellow) << false;
+    QTest::newRow("Qt default") << QApplication::style()->standardPalette() << true;
 }
 
 // On the desktop's colours, given while the window is open, the heading and
@@ -558,6 +793,36 @@ void TestWindow::themes()
                      < Contrast::ratio(sortieren.color(QPalette::Active, QPalette::ButtonText),
                                        sortieren.color(QPalette::Active, QPalette::Button)),
              qPrintable(QStringLiteral("the greyed caption stands at %1:1").arg(greyed)));
+
+    // The edges of the heading's panel and of each list stand out against
+    // the window on every side; a selected number reads on its selection.
+    const QColor window = w.form->palette().color(QPalette::Window);
+    for (QWidget *control : QList<QWidget *> { panel, w.lstBoxUnsortiert, w.lstBoxSortiert }) {
+        const QImage shown = control->grab().toImage();
+        const int ratio = static_cast<int>(std::lround(control->devicePixelRatioF()));
+        const int middleX = shown.width() / 2;
+        const int middleY = shown.height() / 2;
+        for (const QPoint edge : { QPoint(middleX, 0), QPoint(middleX, shown.height() - ratio),
+                                   QPoint(0, middleY), QPoint(shown.width() - ratio, middleY) }) {
+            const QColor drawn = shown.pixelColor(edge);
+            QVERIFY2(Contrast::ratio(drawn, window) >= Contrast::graphics,
+                     qPrintable(QStringLiteral("the edge of %1 at (%2, %3) is %4 on %5")
+                                    .arg(control->objectName())
+                                    .arg(edge.x())
+                                    .arg(edge.y())
+                                    .arg(drawn.name(), window.name())));
+        }
+    }
+    for (QListWidget *list : { w.lstBoxUnsortiert, w.lstBoxSortiert }) {
+        for (auto group : { QPalette::Active, QPalette::Inactive }) {
+            const QColor selection = list->palette().color(group, QPalette::Highlight);
+            const QColor text = list->palette().color(group, QPalette::HighlightedText);
+            QVERIFY2(Contrast::ratio(text, selection) >= Contrast::text,
+                     qPrintable(text.name() + " on " + selection.name()));
+            // Black or white reads on any selection: the theme's is kept.
+            QCOMPARE(selection, palette.color(group, QPalette::Highlight));
+        }
+    }
 
     const QStringList arts = { "ok", "retry", "help", "close" };
     for (int i = 0; i < arts.size(); ++i) {
@@ -608,9 +873,9 @@ void TestWindow::focusMark_data()
         << QStringList { "click" } << "BitBtnBubbleSort";
 }
 
-// The focused button wears a mark around the whole of it, two screen pixels
-// wide at 96 dpi and as much wider as the screen is denser, that changes
-// every pixel it covers by 3:1 against the same button without the focus.
+// The focused button wears a mark around the whole of it, over the style's
+// outline, that changes every pixel it covers by 3:1 against the same button
+// without the focus.
 void TestWindow::focusMark()
 {
     QFETCH(QStringList, steps);
@@ -629,21 +894,44 @@ void TestWindow::focusMark()
     w.lstBoxUnsortiert->setFocus();
     QCOMPARE(QApplication::focusWidget(), w.lstBoxUnsortiert);
     const QImage withoutFocus = button->grab().toImage();
+    const QString fault = focusMarkFault(withFocus, withoutFocus, button);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
 
-    const int ratio = static_cast<int>(std::lround(button->devicePixelRatioF()));
-    // Two screen pixels at 96 dpi, times the screen's scale.
-    const int needed = static_cast<int>(
-        std::ceil(2 * ScreenScale::of(button->screen()).design * button->devicePixelRatioF()));
-    const QList<int> widths = focusMarkWidths(withFocus, withoutFocus, ratio, 3 * ratio);
-    QVERIFY2(
-        std::all_of(widths.begin(), widths.end(), [&](int width) { return width >= needed; }),
-        qPrintable(QStringLiteral("the focus mark is %1 (top, bottom, left, right) device "
-                                  "pixels wide, not %2, at %3 dpi")
-                       .arg(QStringList({ QString::number(widths[0]), QString::number(widths[1]),
-                                          QString::number(widths[2]), QString::number(widths[3]) })
-                                .join(", "))
-                       .arg(needed)
-                       .arg(screenDpi(button))));
+// With the message open, its OK wears the focus mark and the window's
+// focused button none: one mark on the screen. Closed, the button wears it
+// again.
+void TestWindow::oneFocusMarkWithTheMessageOpen()
+{
+    TBitBtn *button = w.bitBtnInformation;
+    w.type(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), button);
+    const QImage withFocus = button->grab().toImage();
+    QImage whileOpen;
+    QString okFault = QStringLiteral("no message opened");
+    MessageAnswerer answerer(MessageAnswerer::PressEsc, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QAbstractButton *ok = box ? box->defaultButton() : nullptr;
+        if (!ok || !QTest::qWaitFor([&] { return ok->hasFocus() && box->isActiveWindow(); })) {
+            okFault = QStringLiteral("the message's OK has not the focus");
+            return;
+        }
+        whileOpen = button->grab().toImage();
+        const QImage okWithFocus = ok->grab().toImage();
+        ok->clearFocus();
+        okFault = focusMarkFault(okWithFocus, ok->grab().toImage(), ok);
+    });
+    w.type(Qt::Key_Return);
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY2(okFault.isEmpty(), qPrintable(okFault));
+    // The offscreen platform leaves no window active when the message goes.
+    w.form->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), button);
+    QVERIFY(button->grab().toImage() == withFocus);
+    w.lstBoxUnsortiert->setFocus();
+    const QImage withoutFocus = button->grab().toImage();
+    QVERIFY2(!focusMarkFault(whileOpen, withoutFocus, button).isEmpty(),
+             "the window's button wears the focus mark while the message is open");
 }
 
 void TestWindow::enterState(const QString &state)

@@ -205,7 +205,11 @@ def text_bands(picture):
     inked = [[max(pixel) - min(pixel) < 40 and sum(pixel) < 300
               for pixel in (picture.rgb(x, y) for x in range(picture.width))]
              for y in range(picture.height)]
-    columns = runs([x for x in range(picture.width) if any(row[x] for row in inked)])
+    # The columns of the picture and the text, in the rows above the button,
+    # whose focus mark may reach across both.
+    blocks = runs([y for y in range(picture.height) if any(inked[y])])
+    above = inked[:blocks[-1][0]] if len(blocks) > 1 else inked
+    columns = runs([x for x in range(picture.width) if any(row[x] for row in above)])
     if not columns:
         return []
     return runs([y for y in range(picture.height) if any(inked[y][columns[0][-1] + 1:])])[:-1]

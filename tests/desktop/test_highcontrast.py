@@ -239,13 +239,10 @@ for name, scheme, settings, steps in ROWS:
 del name, scheme, settings, steps
 
 
-# The style draws the lists' frames in a shade of the window's colour, and
-# the heading panel's lit sides in the palette's light colour, whatever the
-# palette's edge colours are: until they are drawn in those, the edges fall
-# short of 3:1 in high contrast, as this case shows.
+# The lists' frames and the heading panel's edges in high contrast.
 class Edges(HighContrast):
     settings = {GNOME: True}
-    test_edges = unittest.expectedFailure(HighContrast.check_edges)
+    test_edges = HighContrast.check_edges
 
 
 if __name__ == "__main__":

@@ -8,7 +8,9 @@ at least 4.5:1 against their background, and the colour most of each
 picture is drawn in 3:1 against the button's face; the information message
 too. The keyboard focus, moved by Tab onto each button,
 is measured for the width of its mark and the change it makes, and only the
-button that Enter would press shows as the default. Every case (scheme,
+button that Enter would press shows as the default. The edges of the lists
+and of the heading's panel are measured against the window (3:1), and a
+selected number against its selection (4.5:1). Every case (scheme,
 density, what is looked at) runs in a session of its own; the cases are the
 table THEMES."""
 
@@ -68,21 +70,29 @@ SCHEMES = {
 #            the buttons' captions reach 4.5:1, their pictures 3:1; the
 #            heading stays blue; the greyed caption of "Sortieren" is dimmer
 #            than the others and can be seen
-#   message  the information message's text and its OK button reach 4.5:1
-#   focus    Tab onto each button: a mark at least 2 screen pixels wide at
-#            96 dpi (as much wider as the screen is denser) runs around the
+#   message  the information message's text and its OK button reach 4.5:1;
+#            its OK wears the focus mark, and the window's focused button
+#            wears none while the message is open
+#   focus    Tab onto each button: a mark at least 2 CSS pixels wide (2
+#            screen pixels at 96 dpi, 4 at 192) runs around the
 #            whole button and changes what it covers by 3:1; only the
 #            focused button shows as the default, "Erzeugen" while the focus
 #            is on a list
+#   edges    the heading's panel and each list show their edge, on every
+#            side, at 3:1 against the window
+#   selection  a number clicked in a list reads at 4.5:1 on its selection
+#            (measured where the type is large enough for its stems to hold
+#            pixels in the text's full colour, or its colour reads by far)
 # A scheme of None is Qt's own look, with no desktop giving colours.
 THEMES = [
-    (None, 96, "texts focus"),
-    ("light", 96, "texts message focus"),
-    ("light", 192, "texts focus"),
-    ("dark", 96, "texts message focus"),
-    ("dark", 192, "texts message focus"),
-    ("contrast", 96, "texts message focus"),
-    ("contrast", 192, "texts"),
+    (None, 96, "texts focus edges"),
+    (None, 192, "edges selection"),
+    ("light", 96, "texts message focus edges selection"),
+    ("light", 192, "texts focus edges"),
+    ("dark", 96, "texts message focus edges selection"),
+    ("dark", 192, "texts message focus selection"),
+    ("contrast", 96, "texts message focus edges selection"),
+    ("contrast", 192, "texts edges"),
 ]
 
 
@@ -165,6 +175,24 @@ def main_colour(pixels, behind=None):
                        if colour in row)
 
 
+def edge_contrast(pixels, window, line):
+    """The contrast of a control's edge against the window, on the side where
+    it is lowest, and that side: on each side, the colour most of the
+    outermost lines (as wide as a line of the control's frame) have."""
+    height, width = len(pixels), len(pixels[0])
+    margin = 3 * line
+    sides = {
+        "top": [[pixels[y][x] for x in range(margin, width - margin)] for y in range(line)],
+        "bottom": [[pixels[height - 1 - y][x] for x in range(margin, width - margin)]
+                   for y in range(line)],
+        "left": [[pixels[y][x] for y in range(margin, height - margin)] for x in range(line)],
+        "right": [[pixels[y][width - 1 - x] for y in range(margin, height - margin)]
+                  for x in range(line)],
+    }
+    return min((max(contrast(background([strip]), window) for strip in strips), side)
+               for side, strips in sides.items())
+
+
 def columns_of(pixels, columns):
     return [[row[x] for x in columns] for row in pixels]
 
@@ -195,14 +223,13 @@ class Themed(unittest.TestCase):
 
     def design_scale(self):
         """Screen pixels to a pixel of the design, as the form sizes its
-        controls: in whole logical pixels, of which there may be two or
-        three to a screen pixel (from 192 and 288 dpi), or one."""
+        controls, and screen pixels to a logical pixel: one at every
+        density."""
         width = self.session.client_geometry(self.window)[2]
-        for ratio in (max(1, self.dpi // 96), 1):
-            logical = self.dpi / ratio / DESIGN_DPI
-            if round(CLIENT[0] * logical) * ratio == width:
-                return logical, ratio
-        self.fail(f"the window is {width} pixels wide, not the design's at {self.dpi} dpi")
+        logical = self.dpi / DESIGN_DPI
+        if round(CLIENT[0] * logical) != width:
+            self.fail(f"the window is {width} pixels wide, not the design's at {self.dpi} dpi")
+        return logical, 1
 
     def at_screen(self, design):
         logical, ratio = self.scale
@@ -283,6 +310,8 @@ class Themed(unittest.TestCase):
                                               f"from its face ({greyed:.2f}:1), {self.describe()}")
 
     def check_message(self):
+        # "Erzeugen" has the focus from the start.
+        before = self.picture()
         self.session.key("alt+i")
         message = self.session.wait_for_window("Informationen", pid=self.process.pid)
         self.session.wait_for_focus(message)
@@ -320,8 +349,57 @@ class Themed(unittest.TestCase):
         inside = [row[button_columns[0] + inset:button_columns[-1] - inset]
                   for row in button[inset:-inset]]
         self.assert_text("the caption of the message's OK button", inside)
+        # One focus mark on the screen: the message's OK wears it, all
+        # round, and the window's focused button no longer does.
+        # Each side measured on one line across it, away from the caption and
+        # the corners, against the face beyond the mark on that line.
+        ok = [row[button_columns[0]:button_columns[-1] + 1] for row in button]
+        needed = self.ring_width()
+        across, down = ok[len(ok) // 2], [row[len(ok[0]) // 6] for row in ok]
+        widths = {}
+        for side, line in (("top", down), ("bottom", down[::-1]),
+                           ("left", across), ("right", across[::-1])):
+            face = line[3 * needed]
+            widths[side] = next((at for at, pixel in enumerate(line)
+                                 if contrast(pixel, face) < GRAPHICS), len(line))
+        self.assertTrue(all(width >= needed for width in widths.values()),
+                        f"the message's OK wears no focus mark {needed} pixels wide all round "
+                        f"(3:1 against its face): {widths}, {self.describe()}")
+        with self.subTest("the window's focused button, its mark gone while the message "
+                          "is open"):
+            self.assert_ring(DESIGNED_DEFAULT, before, self.picture(), needed)
         self.session.key("Return")
         self.session.wait_until_gone("Informationen")
+
+    def check_edges(self):
+        picture = self.picture()
+        window = background(picture.area(0, 0, picture.width, picture.height))
+        for what, place in [("the heading's panel", HEADING)] + [
+                (f"the list {name!r}", place) for name, place in LISTS.items()]:
+            ratio, side = edge_contrast(self.area(picture, self.at_screen(place)), window,
+                                        self.scale[1])
+            self.assertGreaterEqual(ratio, GRAPHICS,
+                                    f"the {side} edge of {what} stands at {ratio:.2f}:1 against "
+                                    f"the window {window}, {self.describe()}")
+
+    def check_selection(self):
+        self.session.key("Return")
+        x, y, width, height = self.at_screen(LISTS["Unsortiert"])
+        inset = 3 * self.scale[1]
+        numbers = self.area(self.picture(), (x, y, width, height), inset)
+        rows = [row for row, line in enumerate(numbers)
+                if any(inked(pixel, numbers[0][0]) for pixel in line)]
+        self.assertTrue(rows, f"the list shows no numbers, {self.describe()}")
+        self.session.click(self.window, x + width // 2, y + inset + rows[0] + 2)
+        wait_for(lambda: self.area(self.picture(), (x, y, width, height), inset) != numbers,
+                 "the number to show as selected", timeout=5)
+        inside = self.area(self.picture(), (x, y, width, height), inset)
+        # The rows of the selection, which the style may shade from top to
+        # bottom: where the list's background gave way to it.
+        base = numbers[0][0]
+        selected = [line for line in inside if line[0] != base and line[-1] != base]
+        self.assertTrue(selected, f"no number shows as selected, {self.describe()}")
+        self.assert_text("the selected number", selected, "shaded")
 
     def check_focus(self):
         # With the focus on a list no button has it, and "Erzeugen" is the

@@ -1,5 +1,7 @@
 #include "announcement.h"
 
+#include "statusline.h"
+
 #include <QAccessibleWidget>
 #include <QLabel>
 
@@ -24,6 +26,7 @@ Announcement *Announcement::of(QWidget *window)
 Announcement::Announcement(QWidget *window)
     : QWidget(window)
     , text_(new QLabel(this))
+    , status_(new StatusLine(window))
 {
     static const bool installed = (QAccessible::installFactory(notificationFor), true);
     Q_UNUSED(installed);
@@ -37,6 +40,7 @@ void Announcement::announce(const QString &news)
     hide();
     text_->setText(news);
     show();
+    status_->keep(news);
 }
 
 QString Announcement::news() const

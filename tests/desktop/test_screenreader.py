@@ -8,10 +8,11 @@ import os
 import re
 import shutil
 import sys
+import time
 import unittest
 
 from atspi import children, descendants
-from screenreader import ORCA_KEY, ScreenReaderSession
+from screenreader import ScreenReaderSession
 from xsession import TITLE, wait_for
 
 PROGRAM = os.environ["KALVERO_PROGRAM"]
@@ -39,6 +40,23 @@ COMMANDS = {
     "repeatPreviousNotificationMessageHandler": PREVIOUS_NOTICE,
     "enableNotificationMessageListModeHandler": "y",
 }
+# Orca's command that reads the window's status bar, a default in both
+# layouts: its title command, given again at once. The key held with the Orca
+# key, in each layout.
+STATUS_KEY = {"desktop": "KP_Enter", "laptop": "slash"}
+# The word for the role, and what Orca says where it finds no status bar.
+STATUS_BAR = "Statusleiste"
+NO_STATUS_BAR = "Statusleiste nicht gefunden"
+# Orca counts a key as pressed again when the same key came less than this
+# long before (its doubleClickTimeout, in seconds), whatever it was held
+# with: Enter, and then at once the Orca key with the keypad's Enter, would
+# be the status bar command pressed once and leave the second press to the
+# program. The command waits this long after the key before it.
+AGAIN = 0.5
+# A machine too busy to pass the second press on to Orca in time makes it two
+# commands of one press each: Orca then says the title twice and looks for no
+# status bar, and the command is given again, up to this many times.
+STATUS_TRIES = 3
 
 pyatspi = None
 GLib = None
@@ -70,19 +88,28 @@ def read_out(pattern, said):
 
 
 class SpokenSession(unittest.TestCase):
+    """Orca in its layout, with the commands bound by the user. The AT-SPI
+    bindings stay on the buses of the session they were first loaded for: a
+    process holds one session, so each test class runs on its own."""
+    layout = "desktop"
+    commands = COMMANDS
+
     def setUp(self):
         global pyatspi, GLib
-        self.session = ScreenReaderSession(commands=COMMANDS)
+        if pyatspi is not None:
+            self.skipTest("one session a process: the AT-SPI bindings keep the buses "
+                          "of the first")
+        self.session = ScreenReaderSession(commands=self.commands, layout=self.layout)
         self.addCleanup(self.session.close)
         self.addCleanup(self.keep_record)
-        if pyatspi is None:
-            # The bindings find the buses through the environment when they
-            # are first loaded.
-            os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.session.env["DBUS_SESSION_BUS_ADDRESS"]
-            os.environ["DISPLAY"] = self.session.display
-            pyatspi = importlib.import_module("pyatspi")
-            GLib = importlib.import_module("gi.repository.GLib")
+        # The bindings find the buses through the environment when they are
+        # first loaded.
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.session.env["DBUS_SESSION_BUS_ADDRESS"]
+        os.environ["DISPLAY"] = self.session.display
+        pyatspi = importlib.import_module("pyatspi")
+        GLib = importlib.import_module("gi.repository.GLib")
         self.heard = len(self.session.transcript())
+        self.pressed = time.monotonic()
         self.process, self.window = self.session.start(PROGRAM)
         self.addCleanup(self.end_program)
         self.session.wait_for_focus(self.window)
@@ -132,9 +159,14 @@ class SpokenSession(unittest.TestCase):
         self.fail(f"no list named {list_name!r}")
 
     def listen(self, name, keys, complete):
-        """Presses the keys, then waits until what Orca has said since the
-        step before is complete, and returns it, folded."""
-        self.session.key(*keys)
+        """Presses the keys (or calls keys, which presses them), then waits
+        until what Orca has said since the step before is complete, and
+        returns it, folded."""
+        if callable(keys):
+            keys()
+        else:
+            self.session.key(*keys)
+        self.pressed = time.monotonic()
         try:
             wait_for(lambda: complete(folded(self.session.transcript()[self.heard:])),
                      f"Orca to present {name}", timeout=SPOKEN, interval=0.05)
@@ -172,13 +204,34 @@ class SpokenSession(unittest.TestCase):
         Checks that it holds the list's numbers, and that the focus stayed on
         the button focus: Orca announced no button, and AT-SPI tells focus
         focused."""
-        said = self.listen(name, [f"{ORCA_KEY}+{key}"],
+        said = self.listen(name, lambda: self.session.orca_command(key),
                            lambda text: re.search(notice(label), text))
         with self.subTest(step=name, check="focus"):
             self.assertEqual((BUTTON.findall(said), self.focused_button()), ([], focus),
                              f"Orca said: {said!r}")
         self.assert_read_out(name, label, said, presented=notice)
 
+    def hear_status(self, name, focus, label):
+        """Gives Orca's status bar command and waits until Orca has said the
+        status bar, or that there is none. Checks that it holds the list's
+        notice with the list's numbers, and that the focus stayed on the
+        button focus. Returns what Orca said."""
+        found = re.compile(notice(label) + " " + STATUS_BAR + "|" + NO_STATUS_BAR)
+        for _ in range(STATUS_TRIES):
+            time.sleep(max(0.0, self.pressed + AGAIN - time.monotonic()))
+            said = self.listen(name, lambda: self.session.orca_command(
+                STATUS_KEY[self.layout], presses=2), found.search)
+            if STATUS_BAR in said:
+                break
+        with self.subTest(step=name, check="focus"):
+            self.assertEqual((BUTTON.findall(said), self.focused_button()), ([], focus),
+                             f"Orca said: {said!r}")
+        self.assert_read_out(name, label, said,
+                             presented=lambda label: notice(label) + " " + STATUS_BAR)
+        return said
+
+
+class WholeSession(SpokenSession):
     def test_a_whole_session_by_keyboard(self):
         self.step("the start", [], "Erzeugen", title=re.escape(TITLE) + " Rahmen")
         with self.subTest(step="the start", check="braille"):
@@ -209,6 +262,37 @@ class SpokenSession(unittest.TestCase):
         # Sortieren is greyed now: Alt+S is Schließen's.
         self.session.key("alt+s")
         self.assertEqual(self.session.wait_for_exit(self.process), 0)
+
+
+class LastNumbersHeardAgain:
+    """The numbers the program told last, heard again with Orca's own keys,
+    in the layout of the class: its status bar command says the window's
+    status, which holds them. Told as they come, they are said once, the
+    status not spoken of its own accord."""
+    commands = {}
+    # Each step: its name, its keys, the button with the focus after it, and
+    # the list it fills.
+    STEPS = [("Erzeugen", ["Return"], "Sortieren", "Unsortiert"),
+             ("Sortieren", ["alt+s"], "Erzeugen", "Sortiert")]
+
+    def test_the_status_bar_command_says_the_last_numbers(self):
+        self.step("the start", [], "Erzeugen")
+        for name, keys, focus, label in self.STEPS:
+            told = self.step(name, keys, focus, notice=notification(label))
+            self.assert_read_out(name, label, told)
+            said = self.hear_status(f"the status after {name}", focus, label)
+            with self.subTest(step=name, check="said once as they come, once on the command"):
+                self.assertEqual((len(re.findall(notice(label), told)),
+                                  len(re.findall(notice(label), said))), (1, 1),
+                                 f"Orca said: {told!r}, then {said!r}")
+
+
+class HeardAgainDesktop(LastNumbersHeardAgain, SpokenSession):
+    layout = "desktop"
+
+
+class HeardAgainLaptop(LastNumbersHeardAgain, SpokenSession):
+    layout = "laptop"
 
 
 if __name__ == "__main__":

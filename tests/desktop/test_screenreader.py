@@ -8,12 +8,13 @@ import os
 import re
 import shutil
 import sys
+import threading
 import time
 import unittest
 
 from atspi import children, descendants
 from screenreader import ScreenReaderSession
-from xsession import TITLE, wait_for
+from xsession import DEADLINE, TITLE, wait_for
 
 PROGRAM = os.environ["KALVERO_PROGRAM"]
 with open(os.path.join(os.path.dirname(__file__), "..", "data", "information.txt"),
@@ -57,6 +58,14 @@ AGAIN = 0.5
 # commands of one press each: Orca then says the title twice and looks for no
 # status bar, and the command is given again, up to this many times.
 STATUS_TRIES = 3
+# Qt gives the screen reader a tenth of a second to claim each key; on a busy
+# machine it may not answer in time, and Qt passes the key on to the program
+# as well, and says so on its error output. The keypad's Enter, passed on,
+# presses the focused button, and the key after it may be lost. Where that
+# happened, the steps are taken again with the program started anew, up to
+# this many times.
+PASSED_ON = "QSpiApplication::keyEventError"
+PASSED_ON_TRIES = 5
 
 pyatspi = None
 GLib = None
@@ -109,11 +118,26 @@ class SpokenSession(unittest.TestCase):
         pyatspi = importlib.import_module("pyatspi")
         GLib = importlib.import_module("gi.repository.GLib")
         self.heard = len(self.session.transcript())
+        self.addCleanup(self.end_program)
+        self.start_program()
+
+    def start_program(self):
         self.pressed = time.monotonic()
         self.process, self.window = self.session.start(PROGRAM)
-        self.addCleanup(self.end_program)
         self.session.wait_for_focus(self.window)
+        self.output = []
+        self.reader = threading.Thread(target=self.read_output, daemon=True)
+        self.reader.start()
         self.application = wait_for(self.find_application, "the program on the AT-SPI bus")
+
+    def read_output(self):
+        for line in self.process.stdout:
+            self.output.append(line)
+
+    def keys_passed_on(self):
+        """How many keys Qt has passed on to the program so far, for want of
+        the screen reader's answer in time."""
+        return sum(PASSED_ON in line for line in self.output)
 
     def end_program(self):
         if self.process.poll() is None:
@@ -122,11 +146,15 @@ class SpokenSession(unittest.TestCase):
 
     def keep_record(self):
         """Shows what Orca said and keeps it, with Orca's own log, in the
-        build folder for a closer look."""
+        build folder for a closer look, a folder for each test class (they
+        run side by side)."""
         print("What Orca said:\n" + self.session.transcript(), file=sys.stderr)
+        if getattr(self, "reader", None) and self.process.poll() is not None:
+            self.reader.join(DEADLINE)
+            print("What the program wrote:\n" + "".join(self.output), file=sys.stderr)
         build = os.environ.get("KALVERO_BUILD_DIR")
         if build:
-            record = os.path.join(build, "screenreader")
+            record = os.path.join(build, "screenreader", type(self).__name__)
             os.makedirs(record, exist_ok=True)
             for name in (self.session.transcript_path, self.session.orca_debug):
                 if os.path.exists(name):
@@ -166,12 +194,13 @@ class SpokenSession(unittest.TestCase):
             keys()
         else:
             self.session.key(*keys)
-        self.pressed = time.monotonic()
         try:
             wait_for(lambda: complete(folded(self.session.transcript()[self.heard:])),
                      f"Orca to present {name}", timeout=SPOKEN, interval=0.05)
         except TimeoutError:
             pass
+        # Orca has had the keys by the time it spoke of them.
+        self.pressed = time.monotonic()
         transcript = self.session.transcript()
         text = folded(transcript[self.heard:])
         self.heard = len(transcript)
@@ -183,15 +212,22 @@ class SpokenSession(unittest.TestCase):
         what it is). Checks that the last button Orca announced is focus and
         that every phrase was said, and returns what Orca said for the step,
         folded."""
-        text = self.listen(name, keys, lambda text: (
-            self.focused_button() in BUTTON.findall(text)
-            and all(re.search(phrase, text) for phrase in phrases.values())))
+        text = self.listen(name, keys, self.presented(phrases))
+        self.check_step(name, text, focus, phrases)
+        return text
+
+    def presented(self, phrases):
+        """Whether Orca has announced the button that has the focus now, and
+        has said every phrase."""
+        return lambda text: (self.focused_button() in BUTTON.findall(text)
+                             and all(re.search(phrase, text) for phrase in phrases.values()))
+
+    def check_step(self, name, text, focus, phrases):
         with self.subTest(step=name, check="focus"):
             self.assertEqual(BUTTON.findall(text)[-1:], [focus], f"Orca said: {text!r}")
         for what, phrase in phrases.items():
             with self.subTest(step=name, check=what):
                 self.assertRegex(text, phrase, f"Orca did not say the {what}")
-        return text
 
     def assert_read_out(self, name, label, said, presented=notification):
         with self.subTest(step=name, check=f"the numbers in {label}"):
@@ -211,11 +247,10 @@ class SpokenSession(unittest.TestCase):
                              f"Orca said: {said!r}")
         self.assert_read_out(name, label, said, presented=notice)
 
-    def hear_status(self, name, focus, label):
+    def hear_status(self, name, label):
         """Gives Orca's status bar command and waits until Orca has said the
-        status bar, or that there is none. Checks that it holds the list's
-        notice with the list's numbers, and that the focus stayed on the
-        button focus. Returns what Orca said."""
+        status bar with the list's notice, or that there is none. Returns
+        what Orca said."""
         found = re.compile(notice(label) + " " + STATUS_BAR + "|" + NO_STATUS_BAR)
         for _ in range(STATUS_TRIES):
             time.sleep(max(0.0, self.pressed + AGAIN - time.monotonic()))
@@ -223,11 +258,6 @@ class SpokenSession(unittest.TestCase):
                 STATUS_KEY[self.layout], presses=2), found.search)
             if STATUS_BAR in said:
                 break
-        with self.subTest(step=name, check="focus"):
-            self.assertEqual((BUTTON.findall(said), self.focused_button()), ([], focus),
-                             f"Orca said: {said!r}")
-        self.assert_read_out(name, label, said,
-                             presented=lambda label: notice(label) + " " + STATUS_BAR)
         return said
 
 
@@ -275,12 +305,44 @@ class LastNumbersHeardAgain:
     STEPS = [("Erzeugen", ["Return"], "Sortieren", "Unsortiert"),
              ("Sortieren", ["alt+s"], "Erzeugen", "Sortiert")]
 
-    def test_the_status_bar_command_says_the_last_numbers(self):
-        self.step("the start", [], "Erzeugen")
+    def hear_the_steps(self):
+        """Takes the steps, each followed by the status bar command, and
+        returns for each what Orca said for the step, what it said for the
+        command, the numbers in the list and the button with the focus."""
+        self.listen("the start", [], self.presented({}))
+        heard = []
         for name, keys, focus, label in self.STEPS:
-            told = self.step(name, keys, focus, notice=notification(label))
-            self.assert_read_out(name, label, told)
-            said = self.hear_status(f"the status after {name}", focus, label)
+            told = self.listen(name, keys, self.presented(dict(notice=notification(label))))
+            said = self.hear_status(f"the status after {name}", label)
+            heard.append((told, said, self.items(label), self.focused_button()))
+        return heard
+
+    def test_the_status_bar_command_says_the_last_numbers(self):
+        for _ in range(PASSED_ON_TRIES):
+            try:
+                heard = self.hear_the_steps()
+            except GLib.Error:
+                # A key passed on may have ended the program (Alt+S is
+                # Schließen's once the numbers are sorted).
+                if not self.keys_passed_on():
+                    raise
+            if not self.keys_passed_on():
+                break
+            self.end_program()
+            self.start_program()
+        else:
+            self.fail(f"Qt passed keys meant for Orca on to the program at each of "
+                      f"{PASSED_ON_TRIES} tries")
+        for (name, _, focus, label), (told, said, numbers, focused) in zip(self.STEPS, heard):
+            status = f"the status after {name}"
+            self.check_step(name, told, focus, dict(notice=notification(label)))
+            with self.subTest(step=name, check=f"the numbers in {label}"):
+                self.assertEqual((read_out(notification(label), told),
+                                  read_out(notice(label) + " " + STATUS_BAR, said)),
+                                 (numbers, numbers), f"Orca said: {told!r}, then {said!r}")
+            with self.subTest(step=status, check="focus"):
+                self.assertEqual((BUTTON.findall(said), focused), ([], focus),
+                                 f"Orca said: {said!r}")
             with self.subTest(step=name, check="said once as they come, once on the command"):
                 self.assertEqual((len(re.findall(notice(label), told)),
                                   len(re.findall(notice(label), said))), (1, 1),

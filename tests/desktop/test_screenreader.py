@@ -61,9 +61,9 @@ STATUS_TRIES = 3
 # Qt gives the screen reader a tenth of a second to claim each key; on a busy
 # machine it may not answer in time, and Qt passes the key on to the program
 # as well, and says so on its error output. The keypad's Enter, passed on,
-# presses the focused button, and the key after it may be lost. Where that
-# happened, the steps are taken again with the program started anew, up to
-# this many times.
+# presses the focused button, and the key after it may be lost. Steps that
+# went wrong where Qt passed keys on are taken again with the program started
+# anew, up to this many times.
 PASSED_ON = "QSpiApplication::keyEventError"
 PASSED_ON_TRIES = 5
 
@@ -126,13 +126,15 @@ class SpokenSession(unittest.TestCase):
         self.process, self.window = self.session.start(PROGRAM)
         self.session.wait_for_focus(self.window)
         self.output = []
-        self.reader = threading.Thread(target=self.read_output, daemon=True)
+        self.reader = threading.Thread(target=self.read_output,
+                                       args=(self.process.stdout, self.output), daemon=True)
         self.reader.start()
         self.application = wait_for(self.find_application, "the program on the AT-SPI bus")
 
-    def read_output(self):
-        for line in self.process.stdout:
-            self.output.append(line)
+    @staticmethod
+    def read_output(stream, lines):
+        for line in stream:
+            lines.append(line)
 
     def keys_passed_on(self):
         """How many keys Qt has passed on to the program so far, for want of
@@ -317,36 +319,42 @@ class LastNumbersHeardAgain:
             heard.append((told, said, self.items(label), self.focused_button()))
         return heard
 
+    def faults(self, heard):
+        """What is wrong with what was heard for the steps, as a list of
+        checks and what failed them: empty where all is well."""
+        faults = []
+        for (name, _, focus, label), (told, said, numbers, focused) in zip(self.STEPS, heard):
+            status = f"the status after {name}"
+            checks = [
+                ((name, "focus"), BUTTON.findall(told)[-1:], [focus], told),
+                ((name, f"the numbers in {label}"), read_out(notification(label), told),
+                 numbers, told),
+                ((status, f"the numbers in {label}"),
+                 read_out(notice(label) + " " + STATUS_BAR, said), numbers, said),
+                ((status, "focus"), (BUTTON.findall(said), focused), ([], focus), said),
+                ((name, "said once as they come, once on the command"),
+                 (len(re.findall(notice(label), told)), len(re.findall(notice(label), said))),
+                 (1, 1), told + " / " + said),
+            ]
+            faults += [(check, got, wanted, text) for check, got, wanted, text in checks
+                       if got != wanted]
+        return faults
+
     def test_the_status_bar_command_says_the_last_numbers(self):
         for _ in range(PASSED_ON_TRIES):
             try:
-                heard = self.hear_the_steps()
-            except GLib.Error:
+                faults = self.faults(self.hear_the_steps())
+            except GLib.Error as error:
                 # A key passed on may have ended the program (Alt+S is
                 # Schließen's once the numbers are sorted).
-                if not self.keys_passed_on():
-                    raise
-            if not self.keys_passed_on():
+                faults = [(("the steps", "the program running"), str(error), None, "")]
+            if not faults or not self.keys_passed_on():
                 break
             self.end_program()
             self.start_program()
-        else:
-            self.fail(f"Qt passed keys meant for Orca on to the program at each of "
-                      f"{PASSED_ON_TRIES} tries")
-        for (name, _, focus, label), (told, said, numbers, focused) in zip(self.STEPS, heard):
-            status = f"the status after {name}"
-            self.check_step(name, told, focus, dict(notice=notification(label)))
-            with self.subTest(step=name, check=f"the numbers in {label}"):
-                self.assertEqual((read_out(notification(label), told),
-                                  read_out(notice(label) + " " + STATUS_BAR, said)),
-                                 (numbers, numbers), f"Orca said: {told!r}, then {said!r}")
-            with self.subTest(step=status, check="focus"):
-                self.assertEqual((BUTTON.findall(said), focused), ([], focus),
-                                 f"Orca said: {said!r}")
-            with self.subTest(step=name, check="said once as they come, once on the command"):
-                self.assertEqual((len(re.findall(notice(label), told)),
-                                  len(re.findall(notice(label), said))), (1, 1),
-                                 f"Orca said: {told!r}, then {said!r}")
+        for (step, check), got, wanted, text in faults:
+            with self.subTest(step=step, check=check):
+                self.assertEqual(got, wanted, f"Orca said: {text!r}")
 
 
 class HeardAgainDesktop(LastNumbersHeardAgain, SpokenSession):

@@ -1,6 +1,7 @@
 #include "accessibility.h"
 
 #include "announcement.h"
+#include "statusline.h"
 #include "tapplication.h"
 #include "tform.h"
 #include "tpanel.h"
@@ -43,6 +44,8 @@ QAccessibleInterface *interfaceFor(const QString &className, QObject *object)
         return new QAccessibleWidget(widget, QAccessible::Heading);
     if (is<Announcement>(className))
         return new QAccessibleWidget(widget, QAccessible::Notification);
+    if (is<StatusLine>(className))
+        return new QAccessibleWidget(widget, QAccessible::StatusBar);
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "announcement.h"
 
+#include "statusline.h"
+
 #include <QLabel>
 
 Announcement *Announcement::of(QWidget *window)
@@ -12,6 +14,7 @@ Announcement *Announcement::of(QWidget *window)
 Announcement::Announcement(QWidget *window)
     : QWidget(window)
     , text_(new QLabel(this))
+    , status_(new StatusLine(window))
 {
     setObjectName(QStringLiteral("Announcement"));
     setGeometry(0, 0, 0, 0);
@@ -23,6 +26,7 @@ void Announcement::announce(const QString &news)
     hide();
     text_->setText(news);
     show();
+    status_->keep(news);
 }
 
 QString Announcement::news() const

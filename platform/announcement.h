@@ -4,11 +4,14 @@
 // size that assistive technology sees as a notification of its window, with
 // the news as its text. It is shown anew with each piece of news, which is
 // what makes a screen reader present it, and a screen reader that keeps a
-// history of notifications keeps the text. There is one for each window.
+// history of notifications keeps the text. The latest news is also kept in
+// the window's status line, where the user can ask for it again. There is one
+// for each window.
 
 #include <QWidget>
 
 class QLabel;
+class StatusLine;
 
 class Announcement : public QWidget
 {
@@ -25,4 +28,5 @@ private:
     explicit Announcement(QWidget *window);
 
     QLabel *text_;
+    StatusLine *status_;
 };

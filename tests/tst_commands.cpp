@@ -6,6 +6,7 @@
 #include "messagedlg.h"
 #include "runtime.h"
 #include "screenscale.h"
+#include "statusline.h"
 #include "window.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -824,6 +825,16 @@ void TestCommands::resultsAreAnnounced()
         = QAccessible::queryAccessibleInterface(announcements.constFirst());
     QVERIFY(accessible);
     QCOMPARE(accessible->role(), QAccessible::Notification);
+    // The window's status holds the same news, the latest, to be asked for again.
+    const QList<StatusLine *> lines = w.form->findChildren<StatusLine *>();
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.constFirst()->news(), announcements.constFirst()->news());
+    QVERIFY(lines.constFirst()->isVisible());
+    QVERIFY(lines.constFirst()->size().isEmpty());
+    accessible = QAccessible::queryAccessibleInterface(lines.constFirst());
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::StatusBar);
+    QCOMPARE(accessible->text(QAccessible::Name), announcements.constFirst()->news());
 }
 
 void TestCommands::messageKeepsItsKeys_data()

@@ -21,9 +21,14 @@ LOCALE = "de_DE.UTF-8"
 ORCA_STARTED = "Bildschirmleser an."
 # How long a session waits for the Orca of another to end.
 TURN = 120.0
-# The Orca key of Orca's desktop layout, as xdotool names it: Orca's commands
-# are this key held with another.
-ORCA_KEY = "Insert"
+# Orca's two keyboard layouts, as its preferences store them: the number of
+# the layout, and the keys that serve as the Orca key, which held with another
+# gives Orca's commands. The first of them is the one the tests press, as
+# xdotool names it. Orca starts in the desktop layout.
+LAYOUTS = {
+    "desktop": (1, ["Insert", "KP_Insert"]),
+    "laptop": (2, ["Caps_Lock", "Shift_Lock"]),
+}
 # How Orca's preferences store a key of the user's, as text: the modifiers
 # held with it (the Orca key's bit, 1 << 8), and those Orca looks at when it
 # compares (Shift, Control, Alt, the Orca key and the like).
@@ -41,12 +46,15 @@ class ScreenReaderSession(XSession):
 
     commands are Orca's commands that the user has bound to keys of their own
     in Orca's preferences: the name of each command's handler, and the key
-    that, held with ORCA_KEY, gives it."""
+    that, held with the Orca key, gives it. layout is the name of Orca's
+    keyboard layout; orca_key is its Orca key."""
 
-    def __init__(self, commands=None, **options):
+    def __init__(self, commands=None, layout="desktop", **options):
         self.turn = None
         self.orca = None
         self.commands = commands or {}
+        self.layout = layout
+        self.orca_key = LAYOUTS[layout][1][0]
         # The session bus needs to start nothing on demand: the accessibility
         # bus is started here, and Orca asks for no other service.
         super().__init__(**options)
@@ -168,15 +176,18 @@ class ScreenReaderSession(XSession):
 
     def _write_orca_settings(self):
         """Orca's settings as its preferences leave them once the user has
-        bound the commands: everything else as Orca has it, and the keys in
-        the user's profile, each as the key, the modifiers Orca compares, the
-        modifiers held and the number of presses."""
-        if not self.commands:
+        chosen the layout and bound the commands: everything else as Orca has
+        it, and in the user's profile the layout, its Orca keys and the keys,
+        each as the key, the modifiers Orca compares, the modifiers held and
+        the number of presses."""
+        if not self.commands and self.layout == "desktop":
             return  # Orca writes its settings itself when it first starts.
         keys = {command: [[key, COMPARED_MODIFIERS, ORCA_MODIFIER, "1"]]
                 for command, key in self.commands.items()}
+        number, orca_keys = LAYOUTS[self.layout]
         profile = {"profile": ["Default", "default"], "pronunciations": {},
-                   "keybindings": keys}
+                   "keybindings": keys, "keyboardLayout": number,
+                   "orcaModifierKeys": orca_keys}
         settings = {"general": {}, "pronunciations": {}, "keybindings": {},
                     "profiles": {"default": profile}}
         with open(os.path.join(self.orca_settings, "user-settings.conf"), "w",
@@ -188,6 +199,12 @@ class ScreenReaderSession(XSession):
         if self.turn:
             self.turn.close()
             self.turn = None
+
+    def orca_command(self, key, presses=1):
+        """Presses the Orca key with key, presses times in a row, in one go:
+        Orca takes a key pressed again soon after as a command of its own."""
+        combination = f"{self.orca_key}+{key}"
+        self.run("xdotool", "key", "--clearmodifiers", *[combination] * presses)
 
     # -- what was said and shown -------------------------------------------
 

@@ -331,7 +331,9 @@ TMsgDlgBtn MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons b
     box.laidOut = [&wrapping] { wrapping.keepWidth(); };
     box.winId();
     X11Window::keepOffTaskbars(&box);
-    new ScreenCentring(&box, [&wrapping](QSize room) { wrapping.fitInto(room); });
+    auto *centring = new ScreenCentring(&box, [&wrapping](QSize room) { wrapping.fitInto(room); });
+    QObject::connect(box.screen(), &QScreen::logicalDotsPerInchChanged, centring,
+                     &ScreenCentring::refitted);
     const KeptKeys keptKeys(box);
     box.exec();
     for (const auto &[button, kind] : added) {

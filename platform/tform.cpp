@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +87,8 @@ TForm::TForm(QWidget *parent)
 void TForm::AfterConstruction()
 {
     rememberDesign();
-    scaleTo(densityScale());
+    density_ = densityScale();
+    scaleTo(density_);
     installEventFilter(this);
     for (QWidget *child : findChildren<QWidget *>())
         child->installEventFilter(this);
@@ -93,7 +96,9 @@ void TForm::AfterConstruction()
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     winId();
     X11Window::announceFixedFrame(this);
-    new ScreenCentring(this, [this](QSize room) { fitInto(room); });
+    centring_ = new ScreenCentring(this, [this](QSize room) { fitInto(room); });
+    connect(windowHandle(), &QWindow::screenChanged, this, &TForm::followScreen);
+    followScreen(windowHandle()->screen());
     designedDefault_ = defaultButton();
     showDefault();
     emit OnCreate();
@@ -134,6 +139,27 @@ void TForm::scaleTo(double scale)
         scaleSizeProperty(designed.control, "gridSize", designed.gridSize, scale);
         scaleLineWidth(designed.control, designed.lineWidth, scale);
     }
+}
+
+// The form is drawn at the density of the screen it stands on, and drawn
+// anew when that density changes or the form moves to another screen; it is
+// then placed anew.
+void TForm::followScreen(QScreen *screen)
+{
+    disconnect(densityWatch_);
+    if (screen)
+        densityWatch_ = connect(screen, &QScreen::logicalDotsPerInchChanged, this, &TForm::refit);
+    refit();
+}
+
+void TForm::refit()
+{
+    const double density = densityScale();
+    if (density == density_)
+        return;
+    density_ = density;
+    scaleTo(density);
+    centring_->refitted();
 }
 
 // The largest scale up to the screen's density at which the form fits into

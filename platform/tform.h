@@ -39,6 +39,8 @@
 
 class QAbstractButton;
 class QPushButton;
+class QScreen;
+class ScreenCentring;
 
 class TForm : public QWidget
 {
@@ -88,6 +90,8 @@ private:
     double densityScale() const;
     void scaleTo(double scale);
     void fitInto(QSize room);
+    void followScreen(QScreen *screen);
+    void refit();
     QAbstractButton *accessKeyTarget(const QKeyEvent *event) const;
     static bool isEnter(const QKeyEvent *event);
     QAbstractButton *enterTarget() const;
@@ -102,6 +106,9 @@ private:
     QSize designSize_;
     std::vector<DesignedControl> design_;
     double scale_ = 1;
+    double density_ = 0; // the density's scale the form was last drawn for
+    ScreenCentring *centring_ = nullptr;
+    QMetaObject::Connection densityWatch_;
     bool focusMoving_ = false;
     QPointer<QPushButton> designedDefault_;
 };

@@ -61,8 +61,11 @@ ScreenCentring::ScreenCentring(QWidget *window, Fit fit)
     : QObject(window)
     , window_(window)
     , fit_(std::move(fit))
+    , onX11_(X11Window::available())
 {
     window->installEventFilter(this);
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        step(Seen::Made);
 }
 
 ScreenCentring::~ScreenCentring()
@@ -88,6 +91,7 @@ void ScreenCentring::step(Seen seen)
         Then then;
     };
     static constexpr Row rows[] = {
+        { Stage::Hidden, Seen::Made, Stage::Hidden, Then::PlaceAnew },
         { Stage::Hidden, Seen::Shown, Stage::Placing, Then::PlaceAnew },
         { Stage::Placing, Seen::Resized, Stage::Placing, Then::Place },
         { Stage::Placing, Seen::Refitted, Stage::Placing, Then::PlaceAnew },
@@ -133,7 +137,6 @@ bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == window_) {
         if (event->type() == QEvent::Show && stage_ == Stage::Hidden) {
-            onX11_ = X11Window::available();
             if (onX11_) {
                 framing_.size = size();
                 QCoreApplication::instance()->installNativeEventFilter(this);
@@ -239,6 +242,9 @@ ScreenCentring::Frame ScreenCentring::frame(QSize size) const
         return { QRect(framing_.client(), size).marginsAdded(sides), sides,
                  framing_.frameWindow() };
     }
+    // A window is framed on X11 only once it is mapped.
+    if (onX11_)
+        return { QRect(inScreenPixels(window_->geometry().topLeft(), monitor()), size), {}, 0 };
     const qreal ratio = window_->devicePixelRatioF();
     const QRect frame = window_->frameGeometry();
     const QRect inner = window_->geometry();
@@ -302,10 +308,15 @@ void ScreenCentring::moveClient(QPoint target)
         X11Window::moveClient(window_, target);
         return;
     }
+    if (onX11_) {
+        // Placed by its client area, which asks nothing of the window
+        // system; before the window exists, nothing at all.
+        window_->setGeometry(QRect(inLogicalPixels(target, monitor()), window_->size()));
+        framing_.inParent = target;
+        return;
+    }
     // move() places the frame that Qt knows of; where Qt knows the frame late
     // or not at all, that difference is made up here.
     const QPoint known = window_->geometry().topLeft() - window_->frameGeometry().topLeft();
     window_->move(inLogicalPixels(target, monitor()) - known);
-    if (framing_.holders.empty())
-        framing_.inParent = target;
 }

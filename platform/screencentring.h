@@ -12,7 +12,9 @@
 // step():
 //
 //   stage     what is seen                      then
-//   hidden    the window is shown               placing: placed
+//   hidden    the centring is made before the   hidden: placed, so that the
+//               window system's window          window is made where it stands
+//             the window is shown               placing: placed
 //   placing   it stands centred                 standing
 //             it stands elsewhere               placing: placed again, up to
 //                                               a count of tries in one frame,
@@ -75,6 +77,7 @@ private:
 
     // What moves a placement on.
     enum class Seen {
+        Made, // the centring is made before the window system's window
         Shown, // the window is first shown
         Resized, // Qt gave it a size (where the window system tells no more)
         Refitted, // it took a new size of its own
@@ -110,7 +113,7 @@ private:
     QWidget *window_;
     Fit fit_;
     Stage stage_ = Stage::Hidden;
-    bool onX11_ = false;
+    const bool onX11_;
     X11Window::Framing framing_;
     bool lookPending_ = false;
     int tries_ = 0; // placements in a row in the last frame's sides

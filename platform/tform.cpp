@@ -94,9 +94,9 @@ void TForm::AfterConstruction()
         child->installEventFilter(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    centring_ = new ScreenCentring(this, [this](QSize room) { fitInto(room); });
     winId();
     X11Window::announceFixedFrame(this);
-    centring_ = new ScreenCentring(this, [this](QSize room) { fitInto(room); });
     connect(windowHandle(), &QWindow::screenChanged, this, &TForm::followScreen);
     followScreen(windowHandle()->screen());
     designedDefault_ = defaultButton();

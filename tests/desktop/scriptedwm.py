@@ -213,6 +213,10 @@ class ScriptedWindowManager:
                     except Exception as failure:
                         done.put(failure)
                 self._x.flush()
+                # A step's round trip may have read events off the
+                # connection, which select() then no longer sees.
+                if self._x.pending_events():
+                    continue
                 ready, _, _ = select.select([self._x, self._wake_read], [], [])
                 if self._wake_read in ready:
                     os.read(self._wake_read, 64)

@@ -94,6 +94,9 @@ def main():
             idle[name, "no WM"] = idle_cost(session, name, watcher, program, options.idle_seconds)
         slow = {name: over_slow_network(session, name, watcher, programs[name], options.slow_runs)
                 for name in ("Kalvero", "baseline")}
+        server = XConnection(session.display)
+        extensions = server.extensions()
+        server.close()
     with XSession() as session:
         for name, program in programs.items():
             idle[name, "openbox"] = idle_cost(session, name, watcher, program,
@@ -127,8 +130,8 @@ def main():
           f"{ratios[3]:12.3f}")
     for name, runs in slow.items():
         start, click = runs[-1][4:]
-        print(f"{name} waited on, to its first picture: {waits(start)}; for the click: "
-              f"{waits(click)}")
+        print(f"{name} waited on, to its first picture: {waits(start, extensions)}; "
+              f"for the click: {waits(click, extensions) or 'nothing'}")
 
     print()
     print(f"{'':20} idle {options.idle_seconds:g} s after first paint")
@@ -209,30 +212,35 @@ def over_slow_network(session, name, watcher, program, runs):
             traffic = network.connections[-1]
             started = (float(at_rest[2]), traffic.round_trips, list(traffic.waited))
             window = at_rest[1]
-            # The pointer moves as the click comes, through the X server's
-            # test device: a pointer warped to its place would come from
-            # another device, which the program would ask about on the click.
-            # A click on the window's empty corner first: the program's
-            # first click may ask about the pointer's devices.
+            # A click on the window's empty corner first: a program asks
+            # about the pointer's devices on its first click. The pointer
+            # moves as the clicks come, through the X server's test device.
             x, y = session.client_geometry(window)[:2]
-            session.run("xdotool", "mousemove", str(x + EMPTY[0]), str(y + EMPTY[1]), "click", "1")
-            quiet(network, traffic)
-            session.run("xdotool", "mousemove", str(x + ERZEUGEN[0]), str(y + ERZEUGEN[1]))
-            quiet(network, traffic)
+            for place, clicked in ((EMPTY, True), (ERZEUGEN, False)):
+                session.run("xdotool", "mousemove", str(x + place[0]), str(y + place[1]))
+                quiet(network, traffic)
+                if clicked:
+                    click(session, network, traffic)
             before, waited = traffic.round_trips, len(traffic.waited)
-            session.run("xdotool", "click", "1")
-            wait_for_value(lambda: traffic.pressed, "the click to reach the program")
-            quiet(network, traffic)
-            results.append((started[0], started[1],
-                            1000 * (traffic.last_request - traffic.pressed),
+            pressed = click(session, network, traffic)
+            results.append((started[0], started[1], 1000 * (traffic.last_request - pressed),
                             traffic.round_trips - before, started[2], traffic.waited[waited:]))
-            traffic.pressed = None
             watching.stdin.close()
             watching.wait(timeout=DEADLINE)
             if watching.stdout.read().split()[-1:] != ["0"]:
                 stop(name, watching, errors)
             session.run("xdotool", "mousemove", "0", "0")
     return results
+
+
+def click(session, network, traffic):
+    """Clicks where the pointer is and waits until the program has answered
+    and gone quiet; returns when the press reached it."""
+    traffic.pressed = None
+    session.run("xdotool", "click", "1")
+    wait_for_value(lambda: traffic.pressed, "the click to reach the program")
+    quiet(network, traffic)
+    return traffic.pressed
 
 
 def quiet(network, traffic):
@@ -249,10 +257,11 @@ def wait_for_value(condition, what):
         time.sleep(0.01)
 
 
-def waits(opcodes):
-    """The requests waited on, by name, with their counts."""
-    names = dict(enumerate(CORE_REQUESTS, start=1))
-    counted = collections.Counter(names.get(opcode, f"extension {opcode}") for opcode in opcodes)
+def waits(opcodes, extensions):
+    """The requests waited on, by name (an extension's by the extension's),
+    with their counts."""
+    names = dict(enumerate(CORE_REQUESTS, start=1)) | extensions
+    counted = collections.Counter(names.get(opcode, str(opcode)) for opcode in opcodes)
     return ", ".join(f"{count} {name}" for name, count in counted.most_common())
 
 

@@ -17,7 +17,8 @@
 //             the window is shown               placing: placed
 //   placing   it stands centred                 standing
 //             it stands elsewhere               placing: placed again, up to
-//                                               a count of tries in one frame,
+//                                               a count of tries in one frame
+//                                               (another frame counts anew),
 //                                               then released
 //   standing  it stands where it stood          standing
 //             it is in another frame            placing: placed, the count anew

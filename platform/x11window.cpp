@@ -3,8 +3,9 @@
 #include <QGuiApplication>
 #include <QWidget>
 
-#ifdef KALVERO_X11
 #include <algorithm>
+
+#ifdef KALVERO_X11
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -8,6 +8,11 @@ the runs), peak resident memory, and user-space instructions counted by callgrin
 one whole start, first paint and close; the ratios Kalvero / baseline and
 Kalvero / floor last.
 
+Then each start, and a click on Erzeugen, over a slow network: a proxy
+between the program and the X server that delays each way by 20 ms, as a
+thin client's network does; the milliseconds each takes and the round trips
+the program waits for, with the requests it waited on.
+
 Then what each program costs at rest, with openbox and with no window
 manager: the system calls (strace) and the X requests (the server's RECORD
 extension) it makes in the seconds after its first complete paint, that is
@@ -28,6 +33,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "desktop"))
 from xsession import DEADLINE, XSession  # noqa: E402
@@ -35,11 +41,19 @@ from xsession import DEADLINE, XSession  # noqa: E402
 # programs do, and with the server's authorisation where it asks for one.
 from Xlib.support import connect as xconnect  # noqa: E402
 
+from slownet import SlowNetwork  # noqa: E402
+
 # How long the window must go undrawn before its first paint counts as
 # complete: for the timed starts, and before the idle count begins. The
 # first drawing alone says little: the server clears a window as it maps it.
 PAINTED_MS = 100
 QUIET_MS = 500
+# The slow network: each way's delay, and the runs over it of each program.
+DELAY_MS = 20
+# Where Erzeugen's middle is in both programs' windows at 96 dpi, and a
+# place in their empty bottom-left corner.
+ERZEUGEN = (215, 114)
+EMPTY = (4, 252)
 
 
 def main():
@@ -48,7 +62,12 @@ def main():
     parser.add_argument("--runs", type=int, default=21, help="timed starts of each program")
     parser.add_argument("--idle-seconds", type=float, default=10,
                         help="how long each program is watched at rest")
+    parser.add_argument("--slow-runs", type=int,
+                        help="starts and clicks of each program over the slow network "
+                             "(as many as --runs, five at most, unless told)")
     options = parser.parse_args()
+    if options.slow_runs is None:
+        options.slow_runs = min(options.runs, 5)
 
     build = os.path.abspath(options.build)
     watcher = os.path.join(build, "bench", "kalvero-watcher")
@@ -73,6 +92,11 @@ def main():
                         for name, program in programs.items()}
         for name, program in programs.items():
             idle[name, "no WM"] = idle_cost(session, name, watcher, program, options.idle_seconds)
+        slow = {name: over_slow_network(session, name, watcher, programs[name], options.slow_runs)
+                for name in ("Kalvero", "baseline")}
+        server = XConnection(session.display)
+        extensions = server.extensions()
+        server.close()
     with XSession() as session:
         for name, program in programs.items():
             idle[name, "openbox"] = idle_cost(session, name, watcher, program,
@@ -92,6 +116,22 @@ def main():
               f"{'':13} {ratio({n: statistics.median(m) for n, m in memory.items()}):12.3f} "
               f"{ratio(instructions):14.3f}")
     print(f"({options.runs} starts of each, taken in turn)")
+
+    print()
+    print(f"over a network of {DELAY_MS} ms each way ({options.slow_runs} runs, median)")
+    print(f"{'':10} {'start, ms':>10} {'round trips':>12} {'click, ms':>10} {'round trips':>12}")
+    medians = {}
+    for name, runs in slow.items():
+        medians[name] = [statistics.median(run[i] for run in runs) for i in range(4)]
+        print(f"{name:10} {medians[name][0]:10.0f} {medians[name][1]:12g} "
+              f"{medians[name][2]:10.0f} {medians[name][3]:12g}")
+    ratios = [k / b if b else float("nan") for k, b in zip(medians["Kalvero"], medians["baseline"])]
+    print(f"{'/ baseline':10} {ratios[0]:10.3f} {ratios[1]:12.3f} {ratios[2]:10.3f} "
+          f"{ratios[3]:12.3f}")
+    for name, runs in slow.items():
+        start, click = runs[-1][4:]
+        print(f"{name} waited on, to its first picture: {waits(start, extensions)}; "
+              f"for the click: {waits(click, extensions) or 'nothing'}")
 
     print()
     print(f"{'':20} idle {options.idle_seconds:g} s after first paint")
@@ -121,14 +161,14 @@ def watch(session, name, watcher, *command, timeout=DEADLINE):
     return result.stdout.split()
 
 
-def settled(session, name, watcher, program, quiet, folder):
+def settled(session, name, watcher, program, quiet, folder, via=()):
     """Starts the program under the watcher and waits until its window has
     gone undrawn for quiet milliseconds after its first paint: the watcher,
     its file of errors, and its word on the program then (process id, window
     id, milliseconds from start to the last drawing)."""
     errors = os.path.join(folder, "errors")
     with open(errors, "w", encoding="utf-8") as stream:
-        watching = spawn(session, watcher, "--settle", str(quiet), program,
+        watching = spawn(session, watcher, "--settle", str(quiet), *via, program,
                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stream)
     if not select.select([watching.stdout], [], [], DEADLINE)[0]:
         sys.exit(f"bench: {name}: its window did not stop drawing within {DEADLINE:g} s")
@@ -151,6 +191,78 @@ def timed_start(session, name, watcher, program):
         if figures[-1] != "0":
             sys.exit(f"bench: {name} ended with {figures[-1]}")
         return float(at_rest[2]), int(figures[3])
+
+
+def over_slow_network(session, name, watcher, program, runs):
+    """Over the network the X server shares no memory with the program, and
+    the program's pictures travel in its requests.
+
+    Each run: the milliseconds from start to the first complete paint and
+    the round trips the program waited for until then; the milliseconds from
+    a click on Erzeugen reaching the program to its last request in answer,
+    and the round trips it waited for meanwhile; and the requests waited on,
+    at start and for the click."""
+    results = []
+    with SlowNetwork(session.display, DELAY_MS) as network, \
+            tempfile.TemporaryDirectory() as folder:
+        for _ in range(runs):
+            watching, errors, at_rest = settled(session, name, watcher, program, QUIET_MS,
+                                                folder, via=("env", f"DISPLAY={network.display}",
+                                                             "QT_XCB_NO_MITSHM=1"))
+            traffic = network.connections[-1]
+            started = (float(at_rest[2]), traffic.round_trips, list(traffic.waited))
+            window = at_rest[1]
+            # A click on the window's empty corner first: a program asks
+            # about the pointer's devices on its first click. The pointer
+            # moves as the clicks come, through the X server's test device.
+            x, y = session.client_geometry(window)[:2]
+            for place, clicked in ((EMPTY, True), (ERZEUGEN, False)):
+                session.run("xdotool", "mousemove", str(x + place[0]), str(y + place[1]))
+                quiet(network, traffic)
+                if clicked:
+                    click(session, network, traffic)
+            before, waited = traffic.round_trips, len(traffic.waited)
+            pressed = click(session, network, traffic)
+            results.append((started[0], started[1], 1000 * (traffic.last_request - pressed),
+                            traffic.round_trips - before, started[2], traffic.waited[waited:]))
+            watching.stdin.close()
+            watching.wait(timeout=DEADLINE)
+            if watching.stdout.read().split()[-1:] != ["0"]:
+                stop(name, watching, errors)
+            session.run("xdotool", "mousemove", "0", "0")
+    return results
+
+
+def click(session, network, traffic):
+    """Clicks where the pointer is and waits until the program has answered
+    and gone quiet; returns when the press reached it."""
+    traffic.pressed = None
+    session.run("xdotool", "click", "1")
+    wait_for_value(lambda: traffic.pressed, "the click to reach the program")
+    quiet(network, traffic)
+    return traffic.pressed
+
+
+def quiet(network, traffic):
+    """Waits until the client has sent nothing for QUIET_MS."""
+    wait_for_value(lambda: network.now() - traffic.last_request > QUIET_MS / 1000,
+                   "the program to go quiet")
+
+
+def wait_for_value(condition, what):
+    end = time.monotonic() + DEADLINE
+    while not condition():
+        if time.monotonic() > end:
+            sys.exit(f"bench: timed out waiting for {what}")
+        time.sleep(0.01)
+
+
+def waits(opcodes, extensions):
+    """The requests waited on, by name (an extension's by the extension's),
+    with their counts."""
+    names = dict(enumerate(CORE_REQUESTS, start=1)) | extensions
+    counted = collections.Counter(names.get(opcode, str(opcode)) for opcode in opcodes)
+    return ", ".join(f"{count} {name}" for name, count in counted.most_common())
 
 
 def count_instructions(session, name, watcher, program):

@@ -395,7 +395,13 @@ TMsgDlgBtn MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons b
     box.laidOut = [&wrapping] { wrapping.keepWidth(); };
     box.winId();
     X11Window::keepOffTaskbars(&box);
-    new ScreenCentring(&box, [&wrapping](QSize room) { wrapping.fitInto(room); });
+    auto *centring = new ScreenCentring(&box, [&wrapping](QSize room) { wrapping.fitInto(room); });
+    // The message is drawn anew at a new density, and on a screen of another
+    // scale.
+    QObject::connect(box.screen(), &QScreen::logicalDotsPerInchChanged, centring,
+                     &ScreenCentring::refitted);
+    QObject::connect(box.windowHandle(), &QWindow::screenChanged, centring,
+                     &ScreenCentring::refitted, Qt::QueuedConnection);
     const KeptKeys keptKeys(box);
     box.exec();
     for (const auto &[button, kind] : added) {

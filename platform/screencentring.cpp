@@ -1,6 +1,5 @@
 #include "screencentring.h"
 
-#include "screenscale.h"
 #include "x11window.h"
 
 #include <QCoreApplication>
@@ -62,133 +61,153 @@ ScreenCentring::ScreenCentring(QWidget *window, Fit fit)
     : QObject(window)
     , window_(window)
     , fit_(std::move(fit))
+    , onX11_(X11Window::available())
+    , lookSoon_(this, [this] { look(); })
 {
     window->installEventFilter(this);
-    if (QWindow *handle = window->windowHandle()) {
-        watchDensity(handle->screen());
-        connect(handle, &QWindow::screenChanged, this, &ScreenCentring::watchDensity);
-        // A screen of another scale is a change of density to the window,
-        // looked at after the news that moved the window there.
-        connect(handle, &QWindow::screenChanged, this,
-                [this, scale = ScreenScale::of(handle->screen()).design](QScreen *screen) mutable {
-                    const double now = ScreenScale::of(screen).design;
-                    if (now == scale)
-                        return;
-                    scale = now;
-                    QMetaObject::invokeMethod(this, &ScreenCentring::densityChanged,
-                                              Qt::QueuedConnection);
-                });
-    }
-}
-
-void ScreenCentring::watchDensity(QScreen *screen)
-{
-    disconnect(densityWatch_);
-    if (screen)
-        densityWatch_ = connect(screen, &QScreen::logicalDotsPerInchChanged, this,
-                                &ScreenCentring::densityChanged);
-}
-
-// The window fits itself to the new density; where the program places it, it
-// is centred again, else the middle of its frame stays where it was.
-void ScreenCentring::densityChanged()
-{
-    if (stage_ == Stage::Hidden)
-        return;
-    const Frame before = frame();
-    const Frame now = fitted(before);
-    if (stage_ == Stage::Released && now.outer.size() == before.outer.size())
-        return;
-    if (stage_ != Stage::Released) {
-        stage_ = Stage::Placing;
-        placements_ = 0;
-        place(now);
-        return;
-    }
-    // Kept on the monitor that holds it.
-    const QSize outer = now.outer.size();
-    const QRect free = freeArea(window_->screen());
-    const QPoint corner = before.outer.topLeft()
-        + QPoint((before.outer.width() - outer.width()) / 2,
-                 (before.outer.height() - outer.height()) / 2);
-    moveClient(keptInside(corner, outer, free) + QPoint(now.sides.left(), now.sides.top()));
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        step(Seen::Made);
 }
 
 ScreenCentring::~ScreenCentring()
 {
-    if (watchingX_ && stage_ != Stage::Released)
+    if (onX11_)
         QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+void ScreenCentring::refitted()
+{
+    step(Seen::Refitted);
+}
+
+// The stages of a placement and what moves it from one to the next.
+void ScreenCentring::step(Seen seen)
+{
+    enum class Then { Stay, Place, PlaceAnew, KeepMiddle };
+    struct Row
+    {
+        Stage stage;
+        Seen seen;
+        Stage next;
+        Then then;
+    };
+    static constexpr Row rows[] = {
+        { Stage::Hidden, Seen::Made, Stage::Hidden, Then::PlaceAnew },
+        { Stage::Hidden, Seen::Shown, Stage::Placing, Then::PlaceAnew },
+        { Stage::Placing, Seen::Resized, Stage::Placing, Then::Place },
+        { Stage::Placing, Seen::Refitted, Stage::Placing, Then::PlaceAnew },
+        { Stage::Placing, Seen::Centred, Stage::Standing, Then::Stay },
+        { Stage::Placing, Seen::Stands, Stage::Placing, Then::Place },
+        { Stage::Placing, Seen::NewFrame, Stage::Placing, Then::PlaceAnew },
+        { Stage::Placing, Seen::Asked, Stage::Placing, Then::Place },
+        { Stage::Placing, Seen::Moved, Stage::Placing, Then::Place },
+        { Stage::Standing, Seen::Refitted, Stage::Placing, Then::PlaceAnew },
+        { Stage::Standing, Seen::Centred, Stage::Standing, Then::Stay },
+        { Stage::Standing, Seen::Stands, Stage::Standing, Then::Stay },
+        { Stage::Standing, Seen::NewFrame, Stage::Placing, Then::PlaceAnew },
+        { Stage::Standing, Seen::Asked, Stage::Placing, Then::Place },
+        { Stage::Standing, Seen::Moved, Stage::Released, Then::Stay },
+        { Stage::Released, Seen::Refitted, Stage::Released, Then::KeepMiddle },
+    };
+    const auto row = std::find_if(std::begin(rows), std::end(rows), [this, seen](const Row &r) {
+        return r.stage == stage_ && r.seen == seen;
+    });
+    if (row == std::end(rows))
+        return;
+    stage_ = row->next;
+    switch (row->then) {
+    case Then::Stay:
+        return;
+    case Then::PlaceAnew:
+        tries_ = 0;
+        place();
+        return;
+    case Then::Place:
+        if (++tries_ > placementLimit)
+            stage_ = Stage::Released;
+        else
+            place();
+        return;
+    case Then::KeepMiddle:
+        keepMiddle();
+        return;
+    }
 }
 
 bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == window_) {
-        if (event->type() == QEvent::Show && stage_ == Stage::Hidden)
-            firstShown();
-        else if (event->type() == QEvent::Resize && stage_ == Stage::Placing && !watchingX_)
-            place(fitted(frame()));
+        if (event->type() == QEvent::Show && stage_ == Stage::Hidden) {
+            if (onX11_) {
+                framing_.size = size();
+                QCoreApplication::instance()->installNativeEventFilter(this);
+            }
+            step(Seen::Shown);
+        } else if (event->type() == QEvent::Resize && !onX11_) {
+            step(Seen::Resized);
+        }
     }
     return QObject::eventFilter(watched, event);
-}
-
-void ScreenCentring::firstShown()
-{
-    stage_ = Stage::Placing;
-    watchingX_ = X11Window::available();
-    if (watchingX_)
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    place(fitted(frame()));
 }
 
 bool ScreenCentring::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
     if (eventType == "xcb_generic_event_t"
-        && X11Window::tellsOfFrame(message, window_, frameWindow_, mapped_))
-        reviewSoon_.request();
+        && X11Window::take(message, window_, framing_) == X11Window::News::Told)
+        lookSoon();
     return false;
 }
 
-void ScreenCentring::review()
+// The look waits until Qt has taken in the events of this round, so that
+// Qt's idea of the window's screen and size is the window system's.
+void ScreenCentring::lookSoon()
 {
-    if (stage_ == Stage::Released || !mapped_)
-        return;
-    Frame now = frame();
-    if (stage_ == Stage::Standing) {
-        // Held as it was, the window stays where it stands; a move is the
-        // user's or the window manager's, unless it is to where the program
-        // last asked for, on news older than that of the frame it now has.
-        const bool moved = now.outer.topLeft() != standing_.outer.topLeft();
-        if (now.sides == standing_.sides && now.holder == standing_.holder
-            && (!moved || clientOf(now) != asked_)) {
-            if (moved)
-                release();
-            return;
-        }
-        stage_ = Stage::Placing;
-        placements_ = 0;
-    }
-    now = fitted(now);
-    if (clientOf(now) == centredPlace(now)) {
-        stage_ = Stage::Standing;
-        standing_ = now;
-        return;
-    }
-    if (now.sides != placedIn_) {
-        placedIn_ = now.sides;
-        placements_ = 0;
-    }
-    if (++placements_ > placementLimit)
-        release();
-    else
-        place(now);
+    if (stage_ != Stage::Released)
+        lookSoon_.request();
 }
 
-void ScreenCentring::release()
+void ScreenCentring::look()
 {
-    stage_ = Stage::Released;
-    if (watchingX_)
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-    window_->removeEventFilter(this);
+    if (!framing_.mapped)
+        return;
+    const Frame now = frame(size());
+    const Seen seen = seenIn(now);
+    last_ = now;
+    step(seen);
+}
+
+ScreenCentring::Seen ScreenCentring::seenIn(const Frame &now) const
+{
+    if (now.sides != last_.sides || now.holder != last_.holder)
+        return Seen::NewFrame;
+    const QPoint client = clientOf(now);
+    if (client == centredPlace(now))
+        return Seen::Centred;
+    if (client == clientOf(last_))
+        return Seen::Stands;
+    return client == asked_ ? Seen::Asked : Seen::Moved;
+}
+
+void ScreenCentring::place()
+{
+    const Frame now = fitted();
+    last_ = now;
+    moveClient(centredPlace(now));
+}
+
+// The window keeps the middle of its frame where the user or the window
+// manager put it, inside the monitor's free area.
+void ScreenCentring::keepMiddle()
+{
+    // Where it stands now, at the size it had.
+    const QRect before = frame(last_.outer.marginsRemoved(last_.sides).size()).outer;
+    const Frame now = fitted();
+    const QSize outer = now.outer.size();
+    const QPoint corner = before.topLeft()
+        + QPoint((before.width() - outer.width()) / 2, (before.height() - outer.height()) / 2);
+    last_ = now;
+    last_.outer.moveTopLeft(keptInside(corner, outer, freeArea(window_->screen())));
+    moveClient(clientOf(last_));
 }
 
 // A window stands on the primary monitor, a dialog on the monitor that holds
@@ -204,28 +223,35 @@ QScreen *ScreenCentring::monitor() const
     return QGuiApplication::primaryScreen();
 }
 
-ScreenCentring::Frame ScreenCentring::frame() const
+// The window's client area, in screen pixels.
+QSize ScreenCentring::size() const
 {
     const qreal ratio = window_->devicePixelRatioF();
-    QRect client(QPoint(),
-                 QSize(qRound(window_->width() * ratio), qRound(window_->height() * ratio)));
-    QMargins sides;
-    std::uint32_t holder = 0;
-    if (watchingX_) {
-        const X11Window::Framing framing = X11Window::framing(window_, client.size());
-        frameWindow_ = holder = framing.frameWindow;
-        client.moveTopLeft(framing.client);
-        sides = framing.sides;
-    } else {
-        const QRect frame = window_->frameGeometry();
-        const QRect inner = window_->geometry();
-        client.moveTopLeft(inScreenPixels(inner.topLeft(), window_->screen()));
-        sides = QMargins(qRound((inner.left() - frame.left()) * ratio),
+    return { qRound(window_->width() * ratio), qRound(window_->height() * ratio) };
+}
+
+// The window's frame with the client area of a size, as it is known: on X11
+// from what the window system told once the window is on the screen, else as
+// Qt knows it.
+ScreenCentring::Frame ScreenCentring::frame(QSize size) const
+{
+    if (onX11_ && framing_.mapped) {
+        const QMargins sides = framing_.sides();
+        return { QRect(framing_.client(), size).marginsAdded(sides), sides,
+                 framing_.frameWindow() };
+    }
+    // A window is framed on X11 only once it is mapped.
+    if (onX11_)
+        return { QRect(inScreenPixels(window_->geometry().topLeft(), monitor()), size), {}, 0 };
+    const qreal ratio = window_->devicePixelRatioF();
+    const QRect frame = window_->frameGeometry();
+    const QRect inner = window_->geometry();
+    const QMargins sides(qRound((inner.left() - frame.left()) * ratio),
                          qRound((inner.top() - frame.top()) * ratio),
                          qRound((frame.right() - inner.right()) * ratio),
                          qRound((frame.bottom() - inner.bottom()) * ratio));
-    }
-    return { client.marginsAdded(sides), sides, holder };
+    const QPoint client = inScreenPixels(inner.topLeft(), window_->screen());
+    return { QRect(client, size).marginsAdded(sides), sides, 0 };
 }
 
 QPoint ScreenCentring::clientOf(const Frame &frame)
@@ -249,24 +275,21 @@ QPoint ScreenCentring::centredPlace(const Frame &frame) const
 }
 
 // The window's frame once the window has fitted itself into the room that
-// its monitor's free area leaves it inside the frame.
-ScreenCentring::Frame ScreenCentring::fitted(const Frame &frame) const
+// its monitor's free area leaves it inside the frame. The frame keeps its
+// sides around the new size: the window manager may not have drawn it anew
+// yet.
+ScreenCentring::Frame ScreenCentring::fitted()
 {
+    Frame now = frame(size());
     if (!fit_)
-        return frame;
+        return now;
     const QRect free = freeArea(monitor());
     const qreal ratio = window_->devicePixelRatioF();
-    const QSize before = window_->size();
-    const QMargins &sides = frame.sides;
+    const QMargins &sides = now.sides;
     fit_(QSize(int(std::floor((free.width() - sides.left() - sides.right()) / ratio)),
                int(std::floor((free.height() - sides.top() - sides.bottom()) / ratio))));
-    if (window_->size() == before)
-        return frame;
-    // The frame keeps its sides around the new size; the window manager may
-    // not have drawn it anew yet.
-    const QSize size(qRound(window_->width() * ratio), qRound(window_->height() * ratio));
-    return { QRect(frame.outer.marginsRemoved(sides).topLeft(), size).marginsAdded(sides), sides,
-             frame.holder };
+    now.outer.setSize(size().grownBy(sides));
+    return now;
 }
 
 // What panels and task bars leave of a monitor, in screen pixels.
@@ -275,17 +298,19 @@ QRect ScreenCentring::freeArea(const QScreen *screen)
     return inScreenPixels(screen->availableGeometry(), screen);
 }
 
-void ScreenCentring::place(const Frame &frame)
-{
-    moveClient(centredPlace(frame));
-}
-
 // Moves the window's client area to a place on the screen, in screen pixels.
 void ScreenCentring::moveClient(QPoint target)
 {
     asked_ = target;
-    if (mapped_) {
+    if (framing_.mapped) {
         X11Window::moveClient(window_, target);
+        return;
+    }
+    if (onX11_) {
+        // Placed by its client area, which asks nothing of the window
+        // system; before the window exists, nothing at all.
+        window_->setGeometry(QRect(inLogicalPixels(target, monitor()), window_->size()));
+        framing_.inParent = target;
         return;
     }
     // move() places the frame that Qt knows of; where Qt knows the frame late

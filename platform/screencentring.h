@@ -8,35 +8,39 @@
 // still does not fit stands with its frame's top-left corner, the title bar,
 // inside that area.
 //
+// A placement goes through four stages, and what moves it on is in one place,
+// step():
+//
+//   stage     what is seen                      then
+//   hidden    the centring is made before the   hidden: placed, so that the
+//               window system's window          window is made where it stands
+//             the window is shown               placing: placed
+//   placing   it stands centred                 standing
+//             it stands elsewhere               placing: placed again, up to
+//                                               a count of tries in one frame
+//                                               (another frame counts anew),
+//                                               then released
+//   standing  it stands where it stood          standing
+//             it is in another frame            placing: placed, the count anew
+//             it moved to where the program     placing: placed again
+//               asked, on older news
+//             it moved elsewhere                released: the user's or the
+//                                               window manager's place sticks
+//   any but   the window took a new size of     placing: placed (released: the
+//   hidden      its own (refitted)              middle of its frame stays)
+//
 // Where the window manager puts a frame around the window, that frame is known
-// only once the window has been framed, so the window is placed when it is
-// first shown and placed again as the window system tells of its frame. On X11
-// that news comes as events on the window: its map, a reparent into a frame, a
-// configure, the announcement of the frame's extents; and as a configure of
-// the frame window it is held in, which the window manager may size while it
-// builds the frame or change alone. Each of them makes the window be looked
-// at once more, after Qt has taken the same events in, until it stands
-// centred with its frame known. From then on it is only watched: a
-// new frame (a window manager that starts, or frames the window, late) has it
-// centred again, and a move by anyone else ends the watch for good, so that the
-// user's or the window manager's place sticks, across minimise and restore
-// too. Nothing is polled; an idle window costs nothing.
-//
-// When the screen's density changes while the window is shown (the desktop's
-// text size), the window is asked to fit its room again, at the new density,
-// and stands anew: centred where it has been left to the program, else with
-// the middle of its frame where the user or the window manager put it, inside
-// the monitor's free area.
-//
-// The frame is the one that is there: on X11 the window the window manager
-// holds the window in, below the root, also where it announces another (a
-// window manager that draws its frame scaled may announce it unscaled).
+// only once the window has been framed: on X11 its news comes as events on the
+// window and on the windows that hold it (X11Window), and each round of them
+// has the window looked at once more, after Qt has taken the same events in.
+// Nothing is polled; an idle window costs nothing. Elsewhere (Wayland,
+// offscreen) the window is placed through Qt whenever Qt sets its size, which
+// the user cannot change.
 //
 // X tells of frames and places in screen pixels, Qt in logical ones: the
 // arithmetic is done in screen pixels. On X11 the window is moved in screen
 // pixels too, so that it stands centred to the pixel also where a logical
-// pixel is several of them. Elsewhere (Wayland, offscreen) the window is
-// placed through Qt whenever Qt sets its size, which the user cannot change.
+// pixel is several of them.
 
 #include "queuedcall.h"
 #include "x11window.h"
@@ -61,6 +65,10 @@ public:
     explicit ScreenCentring(QWidget *window, Fit fit = {});
     ~ScreenCentring() override;
 
+    // The window has taken a new size of its own, as a form does when the
+    // screen's density changes: it is placed anew.
+    void refitted();
+
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 protected:
@@ -69,6 +77,19 @@ protected:
 private:
     enum class Stage { Hidden, Placing, Standing, Released };
 
+    // What moves a placement on.
+    enum class Seen {
+        Made, // the centring is made before the window system's window
+        Shown, // the window is first shown
+        Resized, // Qt gave it a size (where the window system tells no more)
+        Refitted, // it took a new size of its own
+        Centred, // it stands centred in its frame
+        Stands, // it stands where it stood, in the frame it stood in
+        NewFrame, // it is in a frame of other sides, or another frame window
+        Asked, // it moved to where the program last asked
+        Moved, // it moved elsewhere
+    };
+
     struct Frame
     {
         QRect outer; // the frame on the screen, in screen pixels
@@ -76,32 +97,28 @@ private:
         std::uint32_t holder = 0; // on X11, the frame window it is held in, if any
     };
 
-    void watchDensity(QScreen *screen);
-    void densityChanged();
-    void firstShown();
-    void review();
-    void release();
+    void step(Seen seen);
+    void lookSoon();
+    void look();
+    Seen seenIn(const Frame &now) const;
+    void place();
+    void keepMiddle();
     QScreen *monitor() const;
-    Frame frame() const;
-    Frame fitted(const Frame &frame) const;
+    QSize size() const;
+    Frame frame(QSize size) const;
+    Frame fitted();
     static QPoint clientOf(const Frame &frame);
     QPoint centredPlace(const Frame &frame) const;
     static QRect freeArea(const QScreen *screen);
-    void place(const Frame &frame);
     void moveClient(QPoint target);
 
     QWidget *window_;
     Fit fit_;
     Stage stage_ = Stage::Hidden;
-    bool watchingX_ = false;
-    bool mapped_ = false;
-    // The review waits until Qt has taken in the events of this round, so
-    // that Qt's idea of the window's place and screen is the window system's.
-    QueuedCall reviewSoon_ { this, [this] { review(); } };
-    int placements_ = 0;
-    QMargins placedIn_; // the sides of the frame it was last placed in
+    const bool onX11_;
+    X11Window::Framing framing_;
+    QueuedCall lookSoon_;
+    int tries_ = 0; // placements in a row in the last frame's sides
+    Frame last_; // the frame it was last placed or seen in
     QPoint asked_; // where the program last asked the client area to stand
-    Frame standing_;
-    QMetaObject::Connection densityWatch_;
-    mutable std::uint32_t frameWindow_ = 0; // the frame window last seen holding it
 };

@@ -7,6 +7,8 @@
 #include "x11window.h"
 
 #include <QFrame>
+#include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -71,13 +73,19 @@ TForm::TForm(QWidget *parent)
 void TForm::AfterConstruction()
 {
     rememberDesign();
-    scaleTo(screenScale());
+    screenScale_ = screenScale();
+    scaleTo(screenScale_);
     keyboard_ = new FormKeyboard(this, [this] { return QWidget::focusNextPrevChild(true); });
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    centring_ = new ScreenCentring(this, [this](QSize room) { fitInto(room); });
     winId();
     X11Window::announceFixedFrame(this);
-    new ScreenCentring(this, [this](QSize room) { fitInto(room); });
+    // On a move to another screen the form is drawn anew once the move itself
+    // has been seen, so that the centring knows whose move it was.
+    connect(windowHandle(), &QWindow::screenChanged, this, &TForm::followScreen,
+            Qt::QueuedConnection);
+    followScreen(windowHandle()->screen());
     emit OnCreate();
 }
 
@@ -117,6 +125,27 @@ void TForm::scaleTo(double scale)
         scaleSizeProperty(designed.control, "gridSize", designed.gridSize, scale);
         scaleLineWidth(designed.control, designed.lineWidth, scale);
     }
+}
+
+// The form is drawn at the scale of the screen it stands on, and drawn anew
+// when that scale changes, with the density or on a move to another screen;
+// it is then placed anew.
+void TForm::followScreen(QScreen *screen)
+{
+    disconnect(densityWatch_);
+    if (screen)
+        densityWatch_ = connect(screen, &QScreen::logicalDotsPerInchChanged, this, &TForm::refit);
+    refit();
+}
+
+void TForm::refit()
+{
+    const double scale = screenScale();
+    if (scale == screenScale_)
+        return;
+    screenScale_ = scale;
+    scaleTo(scale);
+    centring_->refitted();
 }
 
 // The largest scale up to the screen's at which the form fits into

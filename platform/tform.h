@@ -26,6 +26,8 @@
 #include <vector>
 
 class FormKeyboard;
+class QScreen;
+class ScreenCentring;
 
 class TForm : public QWidget
 {
@@ -68,10 +70,15 @@ private:
     double screenScale() const;
     void scaleTo(double scale);
     void fitInto(QSize room);
+    void followScreen(QScreen *screen);
+    void refit();
 
     int pixelsPerInch_ = 96;
     QSize designSize_;
     std::vector<DesignedControl> design_;
     double scale_ = 1;
+    double screenScale_ = 0; // the screen's scale the form was last drawn for
+    ScreenCentring *centring_ = nullptr;
+    QMetaObject::Connection densityWatch_;
     QPointer<FormKeyboard> keyboard_;
 };

@@ -4,7 +4,10 @@ frame's extents (_NET_FRAME_EXTENTS) when the test says, so that the two
 steps of a late window manager (a reparent into a frame, then the frame's
 news) happen in every run, in that order, with the program's answers in
 between; and it changes a frame alone, without a word to the window, when
-the test says.
+the test says. A frame may be drawn with an alpha channel and borders left
+clear around what it announces, as compositing window managers draw theirs;
+and the window manager may hold the program's moves back until it has drawn
+a new frame.
 
 It holds the redirection of the root window's children, as any window
 manager does, and answers every request as the ICCCM asks: a window it has
@@ -30,7 +33,11 @@ class ScriptedWindowManager:
     def __init__(self, display_name):
         self._x = display.Display(display_name)
         self._root = self._x.screen().root
-        self._frames = {}  # client id: [frame, (left, right, top, bottom)]
+        # client id: [frame, (left, right, top, bottom) announced or drawn,
+        # (left, right, top, bottom) left clear around them]
+        self._frames = {}
+        self._holding = False
+        self._held = []
         self._steps = queue.Queue()
         self._wake_read, self._wake_write = os.pipe()
         self._stopping = False
@@ -96,6 +103,80 @@ class ScriptedWindowManager:
         resized and hears of no configure, real or synthetic."""
         self._run(lambda: [self._redecorate(client, sides) for client in list(self._frames)])
 
+    def frame_translucent(self, sides, clear):
+        """Reparents every mapped window on the screen into a frame window
+        with an alpha channel that holds a frame of the sides and, around it,
+        borders left clear (left, right, top, bottom) that show nothing, and
+        announces the sides."""
+        def step():
+            for child in self._root.query_tree().children:
+                if self._manageable(child):
+                    self._frame(child, sides, clear)
+                    child.change_property(self._extents_atom, Xatom.CARDINAL, 32, list(sides))
+        self._run(step)
+
+    def reannounce(self, sides):
+        """Announces frames of new sides in frame windows with an alpha
+        channel that stay as they are: what was left clear around the frame
+        makes up the difference, the window stays where it stands, and only
+        _NET_FRAME_EXTENTS tells of it."""
+        def step():
+            for client, entry in self._frames.items():
+                frame, old, clear = entry
+                whole = [a + b for a, b in zip(old, clear)]
+                entry[1], entry[2] = tuple(sides), tuple(w - n for w, n in zip(whole, sides))
+                if min(entry[2]) < 0:
+                    raise ValueError("the frame announced is larger than its frame window")
+                window = self._x.create_resource_object("window", client)
+                window.change_property(self._extents_atom, Xatom.CARDINAL, 32, list(sides))
+        self._run(step)
+
+    def reshape(self, sides):
+        """Gives every framed window's frame window new right and bottom
+        sides and says nothing of it: no announcement, no configure of the
+        window, which stays where it stands."""
+        self._run(lambda: [self._redecorate(client, sides, announce=False)
+                           for client in list(self._frames)])
+
+    def reframe_elsewhere(self):
+        """Moves every framed window into a new frame window of the same
+        sides at the screen's top-left corner, as a window manager that
+        starts anew frames the windows it finds, and destroys the old frame."""
+        def step():
+            for client in list(self._frames):
+                window = self._x.create_resource_object("window", client)
+                old, sides, clear = self._frames[client]
+                self._frame(window, sides, clear, at=(0, 0))
+                if self._announced(window):
+                    window.change_property(self._extents_atom, Xatom.CARDINAL, 32, list(sides))
+                old.destroy()
+        self._run(step)
+
+    def hold_moves(self):
+        """From now on the program's moves of its framed windows wait until
+        the next reframe_then_answer()."""
+        def step():
+            self._holding = True
+        self._run(step)
+
+    def held(self):
+        """How many of the program's requests wait."""
+        return len(self._held)
+
+    def reframe_then_answer(self, sides):
+        """Gives every framed window a frame of the sides, announced, and only
+        then answers the requests that waited: a window manager that draws a
+        new frame before it takes a move asked for in the old one."""
+        def step():
+            self._holding = False
+            for client in list(self._frames):
+                self._reframe(client, sides, announce=True)
+            held, self._held = self._held, []
+            for event in held:
+                if event.window.id in self._frames:
+                    self._configure_framed(event)
+        self._run(step)
+
     def poll(self):
         """Like a process's: None while it runs."""
         return None if self._thread.is_alive() else 0
@@ -132,6 +213,10 @@ class ScriptedWindowManager:
                     except Exception as failure:
                         done.put(failure)
                 self._x.flush()
+                # A step's round trip may have read events off the
+                # connection, which select() then no longer sees.
+                if self._x.pending_events():
+                    continue
                 ready, _, _ = select.select([self._x, self._wake_read], [], [])
                 if self._wake_read in ready:
                     os.read(self._wake_read, 64)
@@ -150,7 +235,9 @@ class ScriptedWindowManager:
         if event.type == X.MapRequest:
             event.window.map()
         elif event.type == X.ConfigureRequest:
-            if event.window.id in self._frames:
+            if event.window.id in self._frames and self._holding:
+                self._held.append(event)
+            elif event.window.id in self._frames:
                 self._configure_framed(event)
             else:
                 values = {name: getattr(event, name) for name, bit in (
@@ -164,58 +251,76 @@ class ScriptedWindowManager:
 
     def _place(self, client):
         """Where the client area stands on the screen."""
-        frame, (left, _, top, _) = self._frames[client.id]
-        geometry = frame.get_geometry()
+        left, _, top, _ = self._whole(client.id)
+        geometry = self._frames[client.id][0].get_geometry()
         return geometry.x + left, geometry.y + top
 
-    def _frame(self, client, sides):
-        left, right, top, bottom = sides
+    def _whole(self, client):
+        """The frame window's sides around the window: the frame's and the
+        borders left clear around it."""
+        _, sides, clear = self._frames[client]
+        return tuple(a + b for a, b in zip(sides, clear))
+
+    def _announced(self, client):
+        return client.get_full_property(self._extents_atom, Xatom.CARDINAL) is not None
+
+    def _frame(self, client, sides, clear=(0, 0, 0, 0), at=None):
+        left, right, top, bottom = (a + b for a, b in zip(sides, clear))
         geometry = client.get_geometry()
         place = client.translate_coords(self._root, 0, 0)
-        x, y = -place.x, -place.y
+        x, y = (-place.x - left, -place.y - top) if at is None else at
+        if any(clear):
+            depth = next(d for d in self._x.screen().allowed_depths if d.depth == 32)
+            visual = next(v for v in depth.visuals if v.visual_class == X.TrueColor).visual_id
+            looks = {"depth": 32, "visual": visual, "border_pixel": 0, "background_pixel": 0,
+                     "colormap": self._root.create_colormap(visual, X.AllocNone)}
+        else:
+            looks = {"depth": X.CopyFromParent,
+                     "background_pixel": self._x.screen().black_pixel}
+        depth = looks.pop("depth")
         frame = self._root.create_window(
-            x - left, y - top, geometry.width + left + right, geometry.height + top + bottom, 0,
-            X.CopyFromParent, background_pixel=self._x.screen().black_pixel,
-            event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            x, y, geometry.width + left + right, geometry.height + top + bottom, 0, depth,
+            event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask, **looks)
         client.change_save_set(X.SetModeInsert)
         client.reparent(frame, left, top)
-        self._frames[client.id] = [frame, sides]
+        self._frames[client.id] = [frame, tuple(sides), tuple(clear)]
         frame.map()
         self._tell(client, geometry.width, geometry.height)
 
     def _reframe(self, client, sides, announce, x=None, y=None, width=None, height=None):
         client = self._x.create_resource_object("window", client) if isinstance(client, int) \
             else client
-        frame, old = self._frames[client.id]
+        frame = self._frames[client.id][0]
         geometry = frame.get_geometry()
         if x is None:
             x, y = geometry.x, geometry.y
         inner = client.get_geometry()
         width = width or inner.width
         height = height or inner.height
-        left, right, top, bottom = sides
-        self._frames[client.id][1] = sides
+        self._frames[client.id][1] = tuple(sides)
+        left, right, top, bottom = self._whole(client.id)
         frame.configure(x=x, y=y, width=width + left + right, height=height + top + bottom)
         client.configure(x=left, y=top, width=width, height=height)
         if announce:
             client.change_property(self._extents_atom, Xatom.CARDINAL, 32, list(sides))
         self._tell(client, width, height)
 
-    def _redecorate(self, client, sides):
+    def _redecorate(self, client, sides, announce=True):
         client = self._x.create_resource_object("window", client)
-        frame, (left, _, top, _) = self._frames[client.id]
+        frame, (left, _, top, _), _ = self._frames[client.id]
         if (sides[0], sides[2]) != (left, top):
             raise ValueError("a frame changed alone keeps its left and top sides")
         inner = client.get_geometry()
-        self._frames[client.id][1] = sides
+        self._frames[client.id][1] = tuple(sides)
         frame.configure(width=inner.width + sides[0] + sides[1],
                         height=inner.height + sides[2] + sides[3])
-        client.change_property(self._extents_atom, Xatom.CARDINAL, 32, list(sides))
+        if announce:
+            client.change_property(self._extents_atom, Xatom.CARDINAL, 32, list(sides))
 
     def _configure_framed(self, event):
         client = event.window
-        _, sides = self._frames[client.id]
-        left, _, top, _ = sides
+        sides = self._frames[client.id][1]
+        left, _, top, _ = self._whole(client.id)
         x, y = self._place(client)
         if event.value_mask & (X.CWX | X.CWY):
             hints = client.get_wm_normal_hints()

@@ -87,6 +87,17 @@ TASK_PANE = "TaskPane"
 #             announced, stands centred by the frame drawn
 #   redecorated  (the same) the frame then changed alone, its extents and
 #             the frame window, with no configure of the window, is centred anew
+#   translucent  (the same) the window framed in a frame window with an alpha
+#             channel and borders left clear around the frame announced, as
+#             compositing window managers draw theirs, stands centred by the
+#             frame announced; and again once only the announcement changed
+#   reshaped  (the same) the window stands centred by its opaque frame window
+#             also once that changed alone: no announcement, no configure
+#   answered_late  (the same) a window manager that answers the program's
+#             move only after it has drawn a new frame leaves it centred
+#   elsewhere  (the same) the window moved into a new frame window of the
+#             same sides elsewhere, as a window manager starting anew does, is
+#             centred again, not taken for moved by the user
 # The window and the message are centred on the monitor each belongs to: the
 # window on the primary one (the first where none is), the message on the
 # window's. "late" starts the window manager only once the window is on the
@@ -125,6 +136,12 @@ DESKTOPS = [
     # A frame that changes alone, without a configure of the window.
     ("late scripted", 144, "redecorated"),
     ("late scripted", 240, "redecorated"),
+    # Frames that change in one way only, and a window manager that takes
+    # the program's moves late.
+    ("scripted", 144, "translucent"),
+    ("scripted", 240, "translucent"),
+    ("late scripted", 96, "reshaped answered_late elsewhere"),
+    ("late scripted", 288, "reshaped answered_late elsewhere"),
     # A task bar on screens too small for the window at its density.
     ("icewm", 192, "panel fits message_fits message_wraps", "small"),
     ("icewm", 240, "panel fits message_fits message_wraps", "small 800x600"),
@@ -596,6 +613,84 @@ class Desktop(unittest.TestCase):
                  ("once its frame grew alone", manager.redecorate, (4, 40, 24, 60)),
                  ("once its frame shrank alone", manager.redecorate, (4, 2, 24, 2))]
         self.centred_after_each(steps, scale)
+
+    def frame_scale(self):
+        """The tests' own window manager draws its frames larger at higher
+        densities."""
+        return max(1, self.dpi // 96)
+
+    def assert_centred_by_drawn_frame(self, what):
+        """The window stands centred by its top-level window, whatever the
+        window manager announces: an opaque frame window shows all of
+        itself."""
+        monitor = self.session.home_monitor()
+
+        def offset():
+            x, y, width, height = self.session.drawn_frame_geometry(self.window)
+            return (x + width / 2 - (monitor.x + monitor.width / 2),
+                    y + height / 2 - (monitor.y + monitor.height / 2))
+
+        centred = lambda: all(abs(value) <= 1 for value in offset())
+        try:
+            wait_for(centred, f"{what} to be centred by its frame", timeout=5)
+        except TimeoutError:
+            self.fail(f"{what} is not centred by the frame drawn around it: it stands "
+                      f"{offset()} from the middle by that frame, "
+                      f"{self.session.centring_offset(self.window, monitor)} by the frame "
+                      "announced")
+        self.session.round_trip(self.window)
+        self.assertTrue(centred(), f"{what} left the middle again: it stands {offset()} "
+                                   "from it by the frame drawn around it")
+
+    def check_translucent(self):
+        manager = self.session.window_manager
+        scale = self.frame_scale()
+        clear = tuple(side * scale for side in (26, 26, 23, 30))
+        steps = [("in a frame with borders left clear",
+                  lambda sides: manager.frame_translucent(sides, clear), (0, 0, 37, 0)),
+                 ("once only the frame announced changed", manager.reannounce, (0, 0, 48, 0))]
+        self.centred_after_each(steps, scale)
+        drawn = self.session.drawn_frame_geometry(self.window)
+        self.assertNotEqual(drawn, self.session.frame_geometry(self.window),
+                            "the frame window holds no more than the frame announced")
+
+    def framed_and_centred(self, sides):
+        manager = self.session.window_manager
+        scaled = tuple(side * self.frame_scale() for side in sides)
+        manager.frame(scaled)
+        wait_for(lambda: self.session.framed(self.window), "the frame")
+        manager.announce(scaled)
+        self.session.round_trip(self.window)
+        self.assert_centred(self.window, "the window once framed", self.session.home_monitor())
+
+    def check_reshaped(self):
+        self.framed_and_centred((4, 4, 24, 4))
+        manager = self.session.window_manager
+        scale = self.frame_scale()
+        for what, sides in (("once its frame window grew alone", (4, 40, 24, 60)),
+                            ("once its frame window shrank alone", (4, 4, 24, 4))):
+            manager.reshape(tuple(side * scale for side in sides))
+            self.session.round_trip(self.window)
+            self.assert_centred_by_drawn_frame(f"the window {what}")
+
+    def check_answered_late(self):
+        self.framed_and_centred((4, 4, 24, 4))
+        manager = self.session.window_manager
+        scale = self.frame_scale()
+        manager.hold_moves()
+        manager.announce(tuple(side * scale for side in (6, 6, 36, 6)))
+        wait_for(manager.held, "the program to move its window in its new frame")
+        manager.reframe_then_answer(tuple(side * scale for side in (8, 8, 48, 8)))
+        self.session.round_trip(self.window)
+        self.assert_centred(self.window, "the window whose move was answered after a new frame",
+                            self.session.home_monitor())
+
+    def check_elsewhere(self):
+        self.framed_and_centred((4, 4, 24, 4))
+        self.session.window_manager.reframe_elsewhere()
+        self.session.round_trip(self.window)
+        self.assert_centred(self.window, "the window in a new frame window elsewhere",
+                            self.session.home_monitor())
 
     def check_heading(self):
         self.session.wait_for_focus(self.window)

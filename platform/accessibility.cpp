@@ -26,6 +26,23 @@ public:
     }
 };
 
+// The status line is seen only once it holds news.
+class AccessibleStatusLine : public QAccessibleWidget
+{
+public:
+    explicit AccessibleStatusLine(QWidget *line)
+        : QAccessibleWidget(line, QAccessible::StatusBar)
+    { }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (widget()->accessibleName().isEmpty())
+            state.invisible = true;
+        return state;
+    }
+};
+
 template<typename Class> bool is(const QString &className)
 {
     return className == QLatin1StringView(Class::staticMetaObject.className());
@@ -45,7 +62,7 @@ QAccessibleInterface *interfaceFor(const QString &className, QObject *object)
     if (is<Announcement>(className))
         return new QAccessibleWidget(widget, QAccessible::Notification);
     if (is<StatusLine>(className))
-        return new QAccessibleWidget(widget, QAccessible::StatusBar);
+        return new AccessibleStatusLine(widget);
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "statusline.h"
 
+#include <QAccessible>
 #include <QLabel>
 
 Announcement *Announcement::of(QWidget *window)
@@ -21,12 +22,20 @@ Announcement::Announcement(QWidget *window)
     text_->setGeometry(0, 0, 0, 0);
 }
 
+// Shown anew to assistive technology, not to the window system: the widget
+// itself stays shown, as hiding and showing a widget has Qt ask the window
+// system where the pointer is.
 void Announcement::announce(const QString &news)
 {
-    hide();
     text_->setText(news);
-    show();
     status_->keep(news);
+    if (!isVisibleTo(window()))
+        show();
+    QAccessibleEvent hidden(this, QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&hidden);
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+    emit announced(news);
 }
 
 QString Announcement::news() const

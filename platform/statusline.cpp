@@ -5,13 +5,11 @@ StatusLine::StatusLine(QWidget *window)
 {
     setObjectName(QStringLiteral("StatusLine"));
     setGeometry(0, 0, 0, 0);
-    hide();
 }
 
 void StatusLine::keep(const QString &news)
 {
     setAccessibleName(news);
-    show();
 }
 
 QString StatusLine::news() const

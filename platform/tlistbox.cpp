@@ -11,6 +11,7 @@ TListBox::TListBox(QWidget *parent)
     , announceSoon_(this, [this] { announce(); })
 {
     new ListColours(this);
+    Announcement::of(window());
     connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { announceSoon_.request(); });
 }
 

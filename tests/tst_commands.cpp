@@ -760,11 +760,23 @@ void TestCommands::defaultMarkFollowsTheFocus()
 
 namespace {
 
-// What reaches assistive technology, in order: the focus arriving on a control,
-// and a notification being shown with its text.
+// What reaches assistive technology, in order, while it lives: the focus
+// arriving on a control, and the window's news being shown to it.
 class Listener : public QObject
 {
 public:
+    explicit Listener(Announcement *announcement)
+    {
+        qApp->installEventFilter(this);
+        connect(announcement, &Announcement::announced, this,
+                [this](const QString &news) { heard.append("news " + news); });
+    }
+
+    ~Listener() override { qApp->removeEventFilter(this); }
+
+    Listener(const Listener &) = delete;
+    Listener &operator=(const Listener &) = delete;
+
     QStringList heard;
 
 protected:
@@ -772,9 +784,6 @@ protected:
     {
         if (event->type() == QEvent::FocusIn && watched->isWidgetType())
             heard.append("focus " + watched->objectName());
-        else if (auto *news = qobject_cast<Announcement *>(watched);
-                 news && event->type() == QEvent::Show)
-            heard.append("news " + news->news());
         return false;
     }
 };
@@ -806,15 +815,17 @@ void TestCommands::resultsAreAnnounced()
 
     for (int i = 0; i + 1 < steps.size(); ++i)
         step(steps[i]);
-    Listener listener;
-    qApp->installEventFilter(&listener);
-    step(steps.last());
-    qApp->removeEventFilter(&listener);
+    QStringList heard;
+    {
+        const Listener listener(Announcement::of(w.form.get()));
+        step(steps.last());
+        heard = listener.heard;
+    }
 
     auto *filled = w.form->findChild<QListWidget *>(list);
     QVERIFY(filled);
     const QString label = list == "LstBoxUnsortiert" ? "Unsortiert: " : "Sortiert: ";
-    QCOMPARE(listener.heard,
+    QCOMPARE(heard,
              QStringList({ "focus " + focus, "news " + label + Window::texts(filled).join(", ") }));
     // One notification for the window, of no size, seen as such.
     const QList<Announcement *> announcements = w.form->findChildren<Announcement *>();

@@ -2,9 +2,11 @@
 // captions and fonts at the screen's density, their order, and what the
 // keyboard and the close button do in it.
 
+#include "announcement.h"
 #include "contrast.h"
 #include "glyph.h"
 #include "screenscale.h"
+#include "statusline.h"
 #include "window.h"
 
 #include <QAccessible>
@@ -482,8 +484,11 @@ void TestWindow::heading()
 void TestWindow::creationAndTabOrder()
 {
     QStringList created;
+    // The controls of the design, not the window's news for a screen reader,
+    // which nothing on the screen shows.
     for (QObject *child : w.form->children()) {
-        if (child->isWidgetType())
+        if (child->isWidgetType() && !qobject_cast<Announcement *>(child)
+            && !qobject_cast<StatusLine *>(child))
             created.append(child->objectName());
     }
     QCOMPARE(created,

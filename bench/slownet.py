@@ -189,9 +189,11 @@ class SlowNetwork:
 
     async def _shut(self, server):
         server.close()
-        for task in asyncio.all_tasks():
-            if task is not asyncio.current_task():
-                task.cancel()
+        others = [task for task in asyncio.all_tasks() if task is not asyncio.current_task()]
+        for task in others:
+            task.cancel()
+        # Each ends as it is cancelled, before the loop stops.
+        await asyncio.gather(*others, return_exceptions=True)
 
     def close(self):
         server = self._listening.result(timeout=5)

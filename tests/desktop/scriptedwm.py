@@ -131,7 +131,11 @@ class ScriptedWindowManager:
                         done.put(None)
                     except Exception as failure:
                         done.put(failure)
+                # Sending may also read: what came meanwhile waits in the
+                # connection's queue, where select() would not see it.
                 self._x.flush()
+                if self._x.pending_events():
+                    continue
                 ready, _, _ = select.select([self._x, self._wake_read], [], [])
                 if self._wake_read in ready:
                     os.read(self._wake_read, 64)

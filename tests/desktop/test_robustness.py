@@ -72,7 +72,7 @@ class Arguments(unittest.TestCase):
                 self.session.wait_until_centred(window)
                 self.assertEqual(self.session.client_geometry(window)[2:], size)
                 wait_for(lambda: self.picture(window) == plain, "the window to look the same",
-                         timeout=5, interval=0.05)
+                         interval=0.05)
                 work_the_window(self.session, window, process.pid)
                 self.assertEqual(self.session.wait_for_exit(process), 0)
 

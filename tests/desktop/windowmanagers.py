@@ -3,7 +3,8 @@ started, when it takes new windows, and how it frames and treats them. One
 entry per manager; a manager's quirk is a fact of its entry.
 
   command        how it is started; {config} is the file its settings() wrote
-  settings       the settings it is started with, or None for its defaults
+  settings       the settings it is started with (given the path they are
+                 written to), or None for its defaults
   environment    what it needs beside the session's environment
   helpers        programs it needs on the session's bus, started before it
   announces      it announces its frame on the window (_NET_FRAME_EXTENTS)
@@ -30,7 +31,7 @@ OPENBOX_SETTINGS = "/etc/xdg/openbox/rc.xml"
 EWMH_READY = ("_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA")
 
 
-def openbox_settings():
+def openbox_settings(config):
     # The system's settings, less the animation of minimise and restore: a
     # window that is restored slides back to its place for a moment, and
     # where it stands during that says nothing.
@@ -64,6 +65,16 @@ bindsym Mod1+F4 kill
 """
 
 
+def fluxbox_settings(config):
+    # Its defaults, less the desktop background: the style's background is
+    # set by a helper that, finding no program to set it with, puts up a
+    # message window of its own, which takes the focus.
+    overlay = config + ".overlay"
+    with open(overlay, "w", encoding="utf-8") as text:
+        text.write("background: none\n")
+    return f"session.styleOverlay: {overlay}\nsession.screen0.rootCommand:\n"
+
+
 @dataclass(frozen=True)
 class WindowManager:
     command: tuple
@@ -87,13 +98,14 @@ WINDOW_MANAGERS = {
                              settings=openbox_settings),
     # twm frames a window and names itself nowhere: no frame extents, no
     # EWMH; the frame is only seen as the parent window's geometry.
-    "twm": WindowManager(("twm", "-f", "{config}"), settings=lambda: TWM_SETTINGS,
+    "twm": WindowManager(("twm", "-f", "{config}"), settings=lambda config: TWM_SETTINGS,
                          announces=False, ready=()),
     # icewm alone, with its task bar, as its defaults have it; without the
     # session that would start a background and a tray beside it.
     "icewm": WindowManager(("icewm",)),
     # fluxbox with the defaults it writes into the session's home.
-    "fluxbox": WindowManager(("fluxbox",), drags_from_first_motion=True),
+    "fluxbox": WindowManager(("fluxbox", "-rc", "{config}"), settings=fluxbox_settings,
+                             drags_from_first_motion=True),
     # GNOME Flashback's window manager. Its frame window holds invisible
     # borders around the frame it draws and announces.
     "metacity": WindowManager(("metacity", "--replace", "--sm-disable"),
@@ -115,7 +127,7 @@ WINDOW_MANAGERS = {
     "xfwm4": WindowManager(("xfwm4", "--replace")),
     # A tiling one: a window of fixed size floats by itself, centred on its
     # output, in a frame it does not announce. It sets no work area.
-    "i3": WindowManager(("i3", "-c", "{config}"), settings=lambda: I3_SETTINGS,
+    "i3": WindowManager(("i3", "-c", "{config}"), settings=lambda config: I3_SETTINGS,
                         announces=False, ewmh=True, ready=("_NET_SUPPORTING_WM_CHECK",),
                         minimises=False),
     # The tests' own, in the test's process, driven by the test's steps

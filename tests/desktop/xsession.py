@@ -226,7 +226,7 @@ class XSession(Session, XQueries):
         config = os.path.join(self.home, f"{name}.conf")
         if manager.settings:
             with open(config, "w", encoding="utf-8") as text:
-                text.write(manager.settings())
+                text.write(manager.settings(config))
         self.window_manager = self.spawn(
             *(part.format(config=config) for part in manager.command),
             env=dict(self.env, **manager.environment),

@@ -369,6 +369,10 @@ class Desktop(unittest.TestCase):
         return message
 
     def close_message(self):
+        # A window manager may hand the focus on meanwhile (fluxbox gives it
+        # back to the window a moment after the message took it).
+        for message in self.session.windows("Informationen", self.process.pid)[:1]:
+            self.session.wait_for_focus(message)
         self.session.key("Escape")
         self.session.wait_until_gone("Informationen")
 

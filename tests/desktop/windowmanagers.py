@@ -21,8 +21,10 @@ entry per manager; a manager's quirk is a fact of its entry.
                  again when it is activated
   drags_from_first_motion  a drag of the title bar moves the window from the
                  first motion on, not from the press
+  killed         it is ended by SIGKILL: its own end on SIGTERM can hang
 """
 
+import os
 from dataclasses import dataclass, field
 
 # Debian's openbox settings, which a session's own start from.
@@ -66,13 +68,15 @@ bindsym Mod1+F4 kill
 
 
 def fluxbox_settings(config):
-    # Its defaults, less the desktop background: the style's background is
-    # set by a helper that, finding no program to set it with, puts up a
-    # message window of its own, which takes the focus.
-    overlay = config + ".overlay"
-    with open(overlay, "w", encoding="utf-8") as text:
+    # Its defaults (which it writes into the home as it starts), with a
+    # style overlay that leaves the desktop's background alone: Debian's
+    # default style has a picture set there by a helper that, failing under
+    # Xvfb, puts up a message window of its own, which takes the focus.
+    folder = os.path.join(os.path.dirname(config), ".fluxbox")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "overlay"), "w", encoding="utf-8") as text:
         text.write("background: none\n")
-    return f"session.styleOverlay: {overlay}\nsession.screen0.rootCommand:\n"
+    return ""
 
 
 @dataclass(frozen=True)
@@ -87,6 +91,7 @@ class WindowManager:
     invisible_borders: bool = False
     minimises: bool = True
     drags_from_first_motion: bool = False
+    killed: bool = False
 
     def __post_init__(self):
         if self.ewmh is None:
@@ -103,9 +108,11 @@ WINDOW_MANAGERS = {
     # icewm alone, with its task bar, as its defaults have it; without the
     # session that would start a background and a tray beside it.
     "icewm": WindowManager(("icewm",)),
-    # fluxbox with the defaults it writes into the session's home.
-    "fluxbox": WindowManager(("fluxbox", "-rc", "{config}"), settings=fluxbox_settings,
-                             drags_from_first_motion=True),
+    # fluxbox with the defaults it writes into the session's home. It may
+    # hang in its handler of SIGTERM (waiting on a lock its own interrupted
+    # code holds).
+    "fluxbox": WindowManager(("fluxbox",), settings=fluxbox_settings,
+                             drags_from_first_motion=True, killed=True),
     # GNOME Flashback's window manager. Its frame window holds invisible
     # borders around the frame it draws and announces.
     "metacity": WindowManager(("metacity", "--replace", "--sm-disable"),

@@ -271,6 +271,9 @@ class XSession(Session, XQueries):
     def close(self):
         if self.window_manager_name == "scripted":
             self.window_manager.close()
+        elif self.manager and self.manager.killed and self.window_manager.poll() is None:
+            self.window_manager.kill()
+            self.window_manager.wait()
         if self._x is not None:
             self._x.close()
             self._x = None

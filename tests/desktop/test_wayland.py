@@ -211,7 +211,10 @@ class KeysOnWayland(unittest.TestCase):
                       "the window never had the keyboard", session)
             for key in ("Return", "Escape"):
                 # Alt+I works on the window: it has the keys again after the
-                # message of the round before.
+                # message of the round before (once the compositor has given
+                # them back: a key typed meanwhile goes nowhere).
+                self.wait(lambda: focus() == TITLE, f"before {key}: the window never had the "
+                                                    "keyboard back", session)
                 session.key("alt+i")
                 self.wait(lambda: MESSAGE in session.windows() and focus() == MESSAGE,
                           f"before {key}: Alt+I opened no message with the keyboard", session)
@@ -225,6 +228,8 @@ class KeysOnWayland(unittest.TestCase):
                 self.wait(lambda: MESSAGE not in session.windows(),
                           f"{key} did not reach the message after a click on the window", session)
             # Alt+S, with "Sortieren" greyed, ends the program from the window.
+            self.wait(lambda: focus() == TITLE, "after Escape: the window never had the keyboard "
+                                                "back", session)
             session.key("alt+s")
             try:
                 self.assertEqual(session.wait_for_exit(process), 0)

@@ -13,7 +13,6 @@ import os
 import unittest
 
 from design import CAPTIONS, CLIENT, DESIGN_DPI, HEADING, TITLE
-from session import DEADLINE
 from xsession import Monitor, XSession, wait_for
 
 PROGRAM = os.environ["KALVERO_PROGRAM"]
@@ -59,7 +58,9 @@ TASK_PANE = "TaskPane"
 
 # What each row looks at:
 #   size      the client area is the design's at the density, to a pixel
-#   centred   the window, frame and all, stands in the middle of the screen
+#   centred   the window, frame and all, stands in the middle of the screen,
+#             by the frame drawn (where the window manager's frame window holds
+#             invisible borders, the frame it announces), to a pixel
 #   message   "Informationen" is the window's dialog and stands in the middle
 #   heading   the heading stays navy while the message has the focus
 #   move      a move with xdotool stays, also through minimise and restore

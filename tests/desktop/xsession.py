@@ -275,7 +275,10 @@ class XSession(Session, XQueries):
             self.window_manager.kill()
             self.window_manager.wait()
         if self._x is not None:
-            self._x.close()
+            try:
+                self._x.close()
+            except Exception:
+                pass  # the server has gone already
             self._x = None
         super().close()
 

@@ -20,8 +20,8 @@ import subprocess
 import time
 
 from design import TITLE
-from session import DEADLINE, Session, end, start_bus, wait_for
-from windowmanagers import WINDOW_MANAGERS
+from session import BUS_CONFIG, DEADLINE, Session, end, start_bus, wait_for
+from windowmanagers import OPENBOX_SETTINGS, TWM_SETTINGS, WINDOW_MANAGERS
 from xquery import XQueries
 
 # The X servers' locks and sockets, as every X server and client on the
@@ -32,8 +32,9 @@ SOCKET = "/tmp/.X11-unix/X{}"
 # servers take.
 FIRST_DISPLAY = 20
 
-__all__ = ["DEADLINE", "TITLE", "WINDOW_MANAGERS", "Monitor", "Picture", "XSession", "end",
-           "lock_holder", "start_bus", "wait_for"]
+__all__ = ["BUS_CONFIG", "DEADLINE", "OPENBOX_SETTINGS", "TITLE", "TWM_SETTINGS",
+           "WINDOW_MANAGERS", "Monitor", "Picture", "XSession", "end", "lock_holder", "start_bus",
+           "wait_for"]
 
 
 def display_taken(number):

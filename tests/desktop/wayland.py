@@ -58,7 +58,13 @@ class WestonSession(Session):
     def _start_compositor(self, xwayland):
         self.log = os.path.join(self.home, "weston.log")
         backend, environment = self._backend()
-        command = ["weston", *backend, "--use-pixman", "--no-config", f"--socket={SOCKET}",
+        # Keys do not repeat: on a busy machine a key's release may reach
+        # the program long after its press, and a repeated Return would
+        # press on where the first one was meant.
+        config = os.path.join(self.home, "weston.ini")
+        with open(config, "w", encoding="utf-8") as text:
+            text.write("[keyboard]\nrepeat-rate=0\n")
+        command = ["weston", *backend, "--use-pixman", f"--config={config}", f"--socket={SOCKET}",
                    f"--width={self.width}", f"--height={self.height}", "--idle-time=0",
                    f"--log={self.log}", f"--scale={self.scale}"]
         if xwayland:

@@ -31,6 +31,11 @@ SOCKET = "/tmp/.X11-unix/X{}"
 # Where the search for a free display starts: above those a person's own
 # servers take.
 FIRST_DISPLAY = 20
+# How many round trips a window that is not where it belongs must stay
+# unchanged through to count as settled there: the program answers the
+# frame's news in a turn of its event loop of its own, and a window manager
+# may build a frame in steps of its own.
+SETTLED = 3
 
 __all__ = ["BUS_CONFIG", "DEADLINE", "OPENBOX_SETTINGS", "TITLE", "TWM_SETTINGS",
            "WINDOW_MANAGERS", "Monitor", "Picture", "XSession", "end", "lock_holder", "start_bus",
@@ -98,6 +103,9 @@ class XSession(Session, XQueries):
         super().__init__(bus_services)
         try:
             self._start_server()
+            # Keys do not repeat: on a busy machine the release of a key that
+            # xdotool types may come later than the server's repeat delay.
+            self.run("xset", "r", "off")
             self.run("xrdb", "-merge", input=f"Xft.dpi: {dpi}\n")
             self._set_monitors(monitors)
             if settings_manager:
@@ -387,24 +395,24 @@ class XSession(Session, XQueries):
     def wait_until_centred(self, window, monitor=None, timeout=DEADLINE, drawn=False):
         """Waits until the window stands centred, and fails once it has
         settled elsewhere: framed or not, with its frame and client area
-        where they were before a round trip through the program and the
-        window manager (round_trip), which has done all that either was
-        asked meanwhile."""
+        where they were before SETTLED round trips through the program and
+        the window manager (round_trip), each of which has done all that
+        either was asked meanwhile."""
         monitor = monitor or self.monitor_of(window)
         geometry = self.drawn_frame_geometry if drawn else self.frame_geometry
         state = lambda: (self.framed(window), geometry(window), self.client_geometry(window))
         end = time.monotonic() + timeout
-        before = None
+        seen = []
         while not self.centred(window, monitor, drawn):
-            now = state()
-            if now == before or time.monotonic() > end:
-                framed = "framed" if now[0] else "not framed"
-                how = "settled" if now == before else f"was not centred in {timeout:g} s"
+            seen = seen[-SETTLED:] + [state()]
+            settled = len(seen) > SETTLED and len(set(seen)) == 1
+            if settled or time.monotonic() > end:
+                framed = "framed" if seen[-1][0] else "not framed"
+                how = "settled" if settled else f"was not centred in {timeout:g} s"
                 raise TimeoutError(
-                    f"the window {how}: its frame {now[1]} ({framed}) stands "
+                    f"the window {how}: its frame {seen[-1][1]} ({framed}) stands "
                     f"{self.centring_offset(window, monitor, drawn)} from the middle of the "
                     f"monitor {monitor}")
-            before = now
             self.round_trip(window)
 
     def picture(self, window):

@@ -267,6 +267,21 @@ def line_spacing(tops):
 DESKTOP_TYPE = {}
 
 
+def settled_picture(session, window):
+    """The window's picture once two in a row, a round trip apart, agree: on
+    a busy machine the program may paint a new window in more than one
+    turn."""
+    pictures = [None]
+
+    def settled():
+        session.round_trip(window)
+        pictures.append(session.picture(window).data)
+        return pictures[-1] == pictures[-2]
+
+    wait_for(settled, "the picture to settle")
+    return session.picture(window)
+
+
 def message_at_desktop_type(dpi):
     """The message's lines and their spacing as it stands on a screen wide
     and high enough for it at the density, in the desktop's type, taken once
@@ -278,8 +293,7 @@ def message_at_desktop_type(dpi):
             session.wait_for_focus(window)
             session.key("alt+i")
             message = session.wait_for_window("Informationen", pid=process.pid)
-            session.round_trip(message)
-            picture = session.picture(message)
+            picture = settled_picture(session, message)
             DESKTOP_TYPE[dpi] = (*line_spacing(text_lines(picture)),
                                  len(text_bands(picture)[-1]),
                                  session.client_geometry(message)[3])

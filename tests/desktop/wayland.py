@@ -169,7 +169,7 @@ class WestonWithInput(WestonSession):
         hands.run("xdotool", "click", "1")
 
     def key(self, key):
-        self._x_session.key(key)
+        self._x_session.run("xdotool", "key", key)
 
     def windows(self):
         """The windows Weston shows, by title: x, y, width, height."""

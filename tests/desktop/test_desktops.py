@@ -427,9 +427,8 @@ class Desktop(unittest.TestCase):
 
     def settled(self):
         """Waits until the window manager has framed the window and the
-        program has seen its frame."""
-        wait_for(lambda: self.session.framed(self.window), "the frame")
-        self.session.round_trip(self.window)
+        program and the window manager have done placing it."""
+        self.session.wait_until_settled(self.window)
 
     # -- what a row looks at ---------------------------------------------
 

@@ -392,6 +392,21 @@ class XSession(Session, XQueries):
             return False
         return all(abs(offset) <= 1 for offset in self.centring_offset(window, monitor, drawn))
 
+    def wait_until_settled(self, window, timeout=DEADLINE):
+        """Waits until the window is framed (where a window manager frames)
+        and stays where it is, frame and client area, through SETTLED round
+        trips: the program and the window manager have done placing it."""
+        state = lambda: (self.framed(window), self.frame_geometry(window),
+                         self.client_geometry(window))
+        end = time.monotonic() + timeout
+        seen = [state()]
+        while not (seen[0][0] and len(seen) > SETTLED and len(set(seen)) == 1):
+            if time.monotonic() > end:
+                raise TimeoutError(f"the window never settled in {timeout:g} s: its frame "
+                                   f"{seen[-1][1]}, framed {seen[-1][0]}")
+            self.round_trip(window)
+            seen = seen[-SETTLED:] + [state()]
+
     def wait_until_centred(self, window, monitor=None, timeout=DEADLINE, drawn=False):
         """Waits until the window stands centred, and fails once it has
         settled elsewhere: framed or not, with its frame and client area

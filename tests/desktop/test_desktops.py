@@ -327,9 +327,11 @@ class Desktop(unittest.TestCase):
         except TimeoutError as error:
             self.fail(f"{what}: {error}")
         self.session.round_trip(window)
-        self.assertTrue(self.session.centred(window, monitor, drawn=True),
-                        f"{what} left the middle again: it stands "
-                        f"{self.session.centring_offset(window, monitor, drawn=True)} from it")
+        # Judged by one reading: a window manager may rewrite its frame's
+        # announcement at any time (kwin does as the focus changes).
+        offset = self.session.centring_offset(window, monitor, drawn=True)
+        self.assertTrue(all(abs(pixels) <= 1 for pixels in offset),
+                        f"{what} left the middle again: it stands {offset} from it")
 
     def free_edges(self, window):
         """What the panels leave of the monitor the window belongs to: left,

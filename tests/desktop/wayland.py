@@ -169,7 +169,21 @@ class WestonWithInput(WestonSession):
         hands.run("xdotool", "click", "1")
 
     def key(self, key):
-        self._x_session.run("xdotool", "key", key)
+        """Types a key, or Alt with a key ("alt+s"). Weston takes Alt's state
+        from the X server's news of it, which on a busy machine can come
+        after the key typed with it; so Alt is held until the program has
+        been told of it (the program's log, WAYLAND_DEBUG=client), and only
+        then is the key typed."""
+        hands = self._x_session
+        if not key.startswith("alt+"):
+            hands.run("xdotool", "key", key)
+            return
+        hands.run("xdotool", "keydown", "alt")
+        try:
+            wait_for(lambda: held_modifiers(self.output()) & ALT, "Alt to reach the program")
+            hands.run("xdotool", "key", key.removeprefix("alt+"))
+        finally:
+            hands.run("xdotool", "keyup", "alt")
 
     def windows(self):
         """The windows Weston shows, by title: x, y, width, height."""
@@ -178,6 +192,17 @@ class WestonWithInput(WestonSession):
                 for title, x, y, right, bottom in re.findall(
                     r"top-level window '(.*)' of .*\):\n\s+position: \((-?\d+), (-?\d+)\) -> "
                     r"\((-?\d+), (-?\d+)\)", graph)}
+
+
+# Alt's bit among the modifiers a Wayland keyboard reports (XKB's Mod1).
+ALT = 8
+
+
+def held_modifiers(output):
+    """The modifiers held down, as the program was last told of them
+    (wl_keyboard.modifiers), from what WAYLAND_DEBUG=client logs."""
+    found = re.findall(r"wl_keyboard@\d+\.modifiers\(\d+, (\d+),", output)
+    return int(found[-1]) if found else 0
 
 
 def keyboard_focus(output):

@@ -212,9 +212,10 @@ class ScriptedWindowManager:
                         done.put(None)
                     except Exception as failure:
                         done.put(failure)
+                # Sending, and a step's round trip, may also read: what came
+                # meanwhile waits in the connection's queue, where select()
+                # would not see it.
                 self._x.flush()
-                # A step's round trip may have read events off the
-                # connection, which select() then no longer sees.
                 if self._x.pending_events():
                     continue
                 ready, _, _ = select.select([self._x, self._wake_read], [], [])

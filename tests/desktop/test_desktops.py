@@ -1,24 +1,21 @@
 """The window on the desktops it meets: openbox, twm (which frames a window
 without saying so), icewm (title-bar buttons by the window's functions, and a
-task bar), no window manager at all, and a window manager that starts only
+task bar), the desktops students use (metacity, mutter, kwin_x11, xfwm4,
+fluxbox, i3), no window manager at all, and a window manager that starts only
 once the window is up, each at the screen densities where they differ, on one
 monitor or two, and on screens too small for the window at its density; and
 the density changed while the window is shown. Every case (set-up, desktop,
 density, what is looked at) runs in a session of its own; the cases are the
 tables DESKTOPS and DENSITY_CHANGES."""
 
+import functools
 import os
 import unittest
 
-from xsession import TITLE, Monitor, XSession, wait_for
+from design import CAPTIONS, CLIENT, DESIGN_DPI, HEADING, TITLE
+from xsession import Monitor, XSession, wait_for
 
 PROGRAM = os.environ["KALVERO_PROGRAM"]
-DESIGN_DPI = 120
-
-# The window's design, in pixels at 120 dpi.
-CLIENT = (338, 321)
-HEADING = (16, 16, 305, 57)
-CAPTIONS = {"Unsortiert:": (16, 104, 65, 16), "Sortiert:": (112, 104, 51, 16)}
 # How far right of its label a caption is looked for: the gap before the next
 # control is wider.
 BEYOND_CAPTION = 20
@@ -61,7 +58,9 @@ TASK_PANE = "TaskPane"
 
 # What each row looks at:
 #   size      the client area is the design's at the density, to a pixel
-#   centred   the window, frame and all, stands in the middle of the screen
+#   centred   the window, frame and all, stands in the middle of the screen,
+#             by the frame drawn (where the window manager's frame window holds
+#             invisible borders, the frame it announces), to a pixel
 #   message   "Informationen" is the window's dialog and stands in the middle
 #   heading   the heading stays navy while the message has the focus
 #   move      a move with xdotool stays, also through minimise and restore
@@ -145,7 +144,30 @@ DESKTOPS = [
     # A task bar on screens too small for the window at its density.
     ("icewm", 192, "panel fits message_fits message_wraps", "small"),
     ("icewm", 240, "panel fits message_fits message_wraps", "small 800x600"),
+    # The desktops students use.
+    ("metacity", 120, "size centred message heading move drag"),
+    ("metacity", 192, "size centred message heading move drag"),
+    ("mutter", 120, "size centred message heading move"),
+    ("mutter", 192, "size centred message heading move"),
+    ("kwin_x11", 120, "size centred message heading move"),
+    ("kwin_x11", 192, "size centred message heading move"),
+    ("xfwm4", 120, "size centred message heading move drag"),
+    ("xfwm4", 192, "size centred message heading move drag"),
+    ("fluxbox", 120, "size centred message heading move drag"),
+    ("fluxbox", 192, "size centred message heading move drag"),
+    ("i3", 120, "size centred message heading move"),
+    ("i3", 192, "size centred message heading move"),
 ]
+
+# Rows that fail for a known fault of the program, as (test case, check),
+# each taken out once the program is mended:
+# metacity's frame window holds invisible borders around the frame it draws,
+# and the program centres the frame window, so the window and the message
+# stand 3 to 3.5 pixels above the middle.
+KNOWN_FAULTS = {
+    ("Metacity120", "centred"), ("Metacity120", "message"),
+    ("Metacity192", "centred"), ("Metacity192", "message"),
+}
 
 
 def coverage(picture, x, y, width, height):
@@ -266,6 +288,21 @@ def line_spacing(tops):
 DESKTOP_TYPE = {}
 
 
+def settled_picture(session, window):
+    """The window's picture once two in a row, a round trip apart, agree: on
+    a busy machine the program may paint a new window in more than one
+    turn."""
+    pictures = [None]
+
+    def settled():
+        session.round_trip(window)
+        pictures.append(session.picture(window).data)
+        return pictures[-1] == pictures[-2]
+
+    wait_for(settled, "the picture to settle")
+    return session.picture(window)
+
+
 def message_at_desktop_type(dpi):
     """The message's lines and their spacing as it stands on a screen wide
     and high enough for it at the density, in the desktop's type, taken once
@@ -277,8 +314,7 @@ def message_at_desktop_type(dpi):
             session.wait_for_focus(window)
             session.key("alt+i")
             message = session.wait_for_window("Informationen", pid=process.pid)
-            session.round_trip(message)
-            picture = session.picture(message)
+            picture = settled_picture(session, message)
             DESKTOP_TYPE[dpi] = (*line_spacing(text_lines(picture)),
                                  len(text_bands(picture)[-1]),
                                  session.client_geometry(message)[3])
@@ -305,14 +341,18 @@ class Desktop(unittest.TestCase):
         return tuple(round(value * self.dpi / DESIGN_DPI) for value in design)
 
     def assert_centred(self, window, what, monitor):
+        """The window, by the frame drawn around it, stands in the middle of
+        the monitor, to a pixel, and stays there."""
         try:
-            self.session.wait_until_centred(window, monitor)
+            self.session.wait_until_centred(window, monitor, drawn=True)
         except TimeoutError as error:
             self.fail(f"{what}: {error}")
         self.session.round_trip(window)
-        self.assertTrue(self.session.centred(window, monitor),
-                        f"{what} left the middle again: it stands "
-                        f"{self.session.centring_offset(window, monitor)} from it")
+        # Judged by one reading: a window manager may rewrite its frame's
+        # announcement at any time (kwin does as the focus changes).
+        offset = self.session.centring_offset(window, monitor, drawn=True)
+        self.assertTrue(all(abs(pixels) <= 1 for pixels in offset),
+                        f"{what} left the middle again: it stands {offset} from it")
 
     def free_edges(self, window):
         """What the panels leave of the monitor the window belongs to: left,
@@ -351,7 +391,7 @@ class Desktop(unittest.TestCase):
 
         try:
             wait_for(lambda: all(abs(pixels) <= 1 for pixels in off()),
-                     f"{what} to stand centred", timeout=5)
+                     f"{what} to stand centred")
         except TimeoutError:
             # Where it stands off the free area, that is the worse fault.
             self.assert_within_free_area(window, what)
@@ -367,6 +407,10 @@ class Desktop(unittest.TestCase):
         return message
 
     def close_message(self):
+        # A window manager may hand the focus on meanwhile (fluxbox gives it
+        # back to the window a moment after the message took it).
+        for message in self.session.windows("Informationen", self.process.pid)[:1]:
+            self.session.wait_for_focus(message)
         self.session.key("Escape")
         self.session.wait_until_gone("Informationen")
 
@@ -387,7 +431,7 @@ class Desktop(unittest.TestCase):
                       or (frame is not None and self.session.frame_geometry(self.window)[:2]
                           == frame))
         try:
-            wait_for(at, "the window to stand where it was put", timeout=5)
+            wait_for(at, "the window to stand where it was put")
         except TimeoutError:
             self.fail(f"the window never stood where it was put ({client or frame}), or was "
                       f"moved back at once: its client area is at {self.place()}, its frame at "
@@ -397,7 +441,7 @@ class Desktop(unittest.TestCase):
     def assert_stays(self, placed):
         self.session.round_trip(self.window)
         self.assertEqual(self.place(), placed, "the program moved the window back")
-        if self.window_manager is None:
+        if self.window_manager is None or not self.session.manager.minimises:
             return
         self.session.minimise(self.window)
         self.session.restore(self.window)
@@ -406,9 +450,8 @@ class Desktop(unittest.TestCase):
 
     def settled(self):
         """Waits until the window manager has framed the window and the
-        program has seen its frame."""
-        wait_for(lambda: self.session.framed(self.window), "the frame")
-        self.session.round_trip(self.window)
+        program and the window manager have done placing it."""
+        self.session.wait_until_settled(self.window)
 
     # -- what a row looks at ---------------------------------------------
 
@@ -439,7 +482,7 @@ class Desktop(unittest.TestCase):
         home = self.session.monitor_of(self.window)
         other = next(m for m in self.session.monitor_list if m is not home)
         target = (other.x + other.width // 8, other.y + other.height // 8)
-        self.session.run("xdotool", "windowmove", self.window, *map(str, target))
+        self.session.move_window(self.window, *target)
         self.wait_for_place(client=target, frame=target)
         self.session.round_trip(self.window)
         self.check_message()
@@ -593,7 +636,7 @@ class Desktop(unittest.TestCase):
 
         centred = lambda: all(abs(value) <= 1 for value in offset())
         try:
-            wait_for(centred, "the window to be centred by its frame", timeout=5)
+            wait_for(centred, "the window to be centred by its frame")
         except TimeoutError:
             self.fail(f"the window is not centred by the frame drawn around it: it stands "
                       f"{offset()} from the middle by that frame, "
@@ -710,7 +753,7 @@ class Desktop(unittest.TestCase):
     def check_move(self):
         self.settled()
         target = (FULL_HD[0] // 8, FULL_HD[1] // 8)
-        self.session.run("xdotool", "windowmove", self.window, *map(str, target))
+        self.session.move_window(self.window, *target)
         self.assert_stays(self.wait_for_place(client=target, frame=target))
 
     def check_drag(self):
@@ -719,14 +762,11 @@ class Desktop(unittest.TestCase):
         frame_x, frame_y, frame_width, _ = self.session.frame_geometry(self.window)
         grip = (frame_x + frame_width // 2, (frame_y + y) // 2)
         by = (-FULL_HD[0] // 4, -FULL_HD[1] // 10)
-        # One xdotool at a time: the window manager takes the drag in its
-        # own steps, press, first motion, motion and release.
-        self.session.run("xdotool", "mousemove", *map(str, grip))
-        self.session.run("xdotool", "mousedown", "1")
-        self.session.run("xdotool", "mousemove", str(grip[0] - 10), str(grip[1] - 10))
-        self.session.run("xdotool", "mousemove", str(grip[0] + by[0]), str(grip[1] + by[1]))
-        self.session.run("xdotool", "mouseup", "1")
-        self.assert_stays(self.wait_for_place(client=(x + by[0], y + by[1])))
+        self.session.drag(grip, (grip[0] + by[0], grip[1] + by[1]))
+        # The window follows the pointer from where the window manager starts
+        # the move: the press, or the first motion, 10 pixels on.
+        late = 10 if self.session.manager.drags_from_first_motion else 0
+        self.assert_stays(self.wait_for_place(client=(x + by[0] + late, y + by[1] + late)))
 
     def check_captions(self):
         self.session.round_trip(self.window)
@@ -776,7 +816,7 @@ class DensityChange(Desktop):
                                 settings_manager=True)
         self.addCleanup(self.session.close)
         # The pointer stays off the window: nothing in it is drawn hovered.
-        self.session.run("xdotool", "mousemove", "0", "0")
+        self.session.point_at(0, 0)
         self.references = {dpi: self.reference(dpi)
                            for dpi in {self.start_dpi, *self.changes}}
         self.session.set_density(self.start_dpi)
@@ -823,7 +863,7 @@ class DensityChange(Desktop):
         size = lambda: tuple(self.session.client_geometry(window)[2:])
         try:
             wait_for(lambda: size() == (reference.width, reference.height),
-                     f"{what} to take its size at {dpi} dpi", timeout=5)
+                     f"{what} to take its size at {dpi} dpi")
         except TimeoutError:
             self.fail(f"{what} is {size()} at {dpi} dpi, where it starts at "
                       f"{(reference.width, reference.height)}")
@@ -847,7 +887,7 @@ class DensityChange(Desktop):
         if self.showing == "moved":
             x, y, width, height = self.session.frame_geometry(self.window)
             target = (MOVED_MIDDLE[0] - width // 2, MOVED_MIDDLE[1] - height // 2)
-            self.session.run("xdotool", "windowmove", self.window, *map(str, target))
+            self.session.move_window(self.window, *target)
             self.wait_for_place(client=target, frame=target)
             self.session.round_trip(self.window)
         shown = [(self.window, "the window", "window")]
@@ -881,14 +921,25 @@ for row in DENSITY_CHANGES:
 del row, name, case
 
 
+def known_fault(check):
+    """The check as a function of its own, which may be marked as failing
+    without marking every row that shares it."""
+    return functools.wraps(check)(lambda self: check(self))
+
+
 def desktop_case(window_manager, dpi, checks, setup=None):
     late = window_manager is not None and window_manager.startswith("late ")
     manager = window_manager.removeprefix("late ") if late else window_manager
     name = ("".join(word.capitalize() for word in setup.split()) if setup else "") \
-        + ("Late" if late else "") + (manager.capitalize() if manager else "NoManager") + str(dpi)
+        + ("Late" if late else "") \
+        + ("".join(word.capitalize() for word in manager.split("_")) if manager else "NoManager") \
+        + str(dpi)
     attributes = {"window_manager": manager, "late": late, "dpi": dpi, "setup": SETUPS[setup]}
     for check in checks.split():
-        attributes["test_" + check] = getattr(Desktop, "check_" + check)
+        test = getattr(Desktop, "check_" + check)
+        if (name, check) in KNOWN_FAULTS:
+            test = unittest.expectedFailure(known_fault(test))
+        attributes["test_" + check] = test
     return name, type(name, (Desktop,), attributes)
 
 

@@ -113,8 +113,7 @@ class DebianPackage(unittest.TestCase):
         run("dpkg-deb", "--extract", self.package, root)
         with XSession() as session:
             process, window = session.start(os.path.join(root, "usr/bin/Kalvero"))
-            window_class = session.run("xprop", "-id", window, "WM_CLASS")
-            self.assertIn(f'"{APP_ID}"', window_class)
+            self.assertIn(APP_ID, session.strings(window, "WM_CLASS"))
             session.wait_for_focus(window)
             session.key("alt+F4")
             self.assertEqual(session.wait_for_exit(process), 0)

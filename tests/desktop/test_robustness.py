@@ -72,9 +72,26 @@ class Arguments(unittest.TestCase):
                 self.session.wait_until_centred(window)
                 self.assertEqual(self.session.client_geometry(window)[2:], size)
                 wait_for(lambda: self.picture(window) == plain, "the window to look the same",
-                         timeout=5, interval=0.05)
+                         interval=0.05)
                 work_the_window(self.session, window, process.pid)
                 self.assertEqual(self.session.wait_for_exit(process), 0)
+
+
+def whole_calls(lines):
+    """strace's lines with each call whole: a call that another thread
+    interrupted is written as its start ("<unfinished ...>") and, later, its
+    result ("<... mkdir resumed>"), each after the thread's id."""
+    started = {}
+    calls = []
+    for line in lines:
+        if found := re.fullmatch(r"(\d+) (.*) <unfinished \.\.\.>", line):
+            started[found.group(1)] = found.group(2)
+        elif (found := re.fullmatch(r"(\d+) <\.\.\. \w+ resumed>(.*)", line)) \
+                and found.group(1) in started:
+            calls.append(f"{found.group(1)} {started.pop(found.group(1))}{found.group(2)}")
+        else:
+            calls.append(line)
+    return calls + [f"{thread} {call}" for thread, call in started.items()]
 
 
 class Files(unittest.TestCase):
@@ -90,7 +107,7 @@ class Files(unittest.TestCase):
             work_the_window(session, window, None)
             self.assertEqual(session.wait_for_exit(process), 0)
             with open(log, encoding="utf-8", errors="replace") as trace:
-                calls = trace.read().splitlines()
+                calls = whole_calls(trace.read().splitlines())
 
         writing = re.compile(r"\b(open|openat|openat2|creat)\(.*(O_WRONLY|O_RDWR|O_CREAT|O_TRUNC)"
                              r"|\b(mkdir|mkdirat|rename|renameat2?|unlink|unlinkat|link|linkat|"

@@ -6,30 +6,18 @@ program is worked the way a screen reader works it, through the accessibility
 bus. Where a click matters, Weston runs with a keyboard and a mouse."""
 
 import os
-import re
 import unittest
 
 from atspi import children, descendants, role
 from test_accessibility import INFORMATION, switch_accessibility_on
 from wayland import (WestonSession, WestonWithInput, buffers, in_child, keyboard_focus,
                      platforms, toplevels)
-from xsession import TITLE, wait_for
+from design import TITLE
+from session import wait_for
 
 PROGRAM = os.environ["KALVERO_PROGRAM"]
 APP_ID = "org.example.Kalvero"
 MESSAGE = "Informationen"
-
-
-def x_windows(session, pid):
-    """The program's visible windows on the X display, by title."""
-    found = session.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
-                        "--name", ".", check=False).split()
-    return {session.run("xdotool", "getwindowname", window, check=False).strip(): window
-            for window in found}
-
-
-def x_property(session, window, name):
-    return session.run("xprop", "-id", window, name).strip()
 
 
 def work_the_program(session, pid):
@@ -89,16 +77,14 @@ def work_the_program(session, pid):
     if session.display:
         if "xcb" in seen["platforms"]:
             # The window manager maps the message a moment after Qt shows it.
-            wait_for(lambda: {TITLE, MESSAGE} <= x_windows(session, pid).keys(),
+            wait_for(lambda: {TITLE, MESSAGE} <= session.x_windows(pid).keys(),
                      "the program's windows on X")
-        seen["x windows"] = x_windows(session, pid)
-        if {TITLE, MESSAGE} <= seen["x windows"].keys():
-            main, box = seen["x windows"][TITLE], seen["x windows"][MESSAGE]
-            seen["class"] = re.findall(r'"([^"]*)"', x_property(session, main, "WM_CLASS"))
-            owner = re.search(r"# (0x[0-9a-f]+)", x_property(session, box, "WM_TRANSIENT_FOR"))
-            seen["transient for"] = owner and (int(owner.group(1), 16), session.run(
-                "xdotool", "getwindowname", owner.group(1), check=False).strip())
-            seen["main window"] = int(main)
+        windows = session.x_windows(pid)
+        seen["x windows"] = {title: window["id"] for title, window in windows.items()}
+        if {TITLE, MESSAGE} <= windows.keys():
+            seen["class"] = windows[TITLE]["class"]
+            seen["transient for"] = windows[MESSAGE]["transient for"]
+            seen["main window"] = windows[TITLE]["id"]
     press(find(message, pyatspi.ROLE_PUSH_BUTTON, "OK"))
     wait_for(lambda: alert() is None, "the alert to go")
 
@@ -225,7 +211,10 @@ class KeysOnWayland(unittest.TestCase):
                       "the window never had the keyboard", session)
             for key in ("Return", "Escape"):
                 # Alt+I works on the window: it has the keys again after the
-                # message of the round before.
+                # message of the round before (once the compositor has given
+                # them back: a key typed meanwhile goes nowhere).
+                self.wait(lambda: focus() == TITLE, f"before {key}: the window never had the "
+                                                    "keyboard back", session)
                 session.key("alt+i")
                 self.wait(lambda: MESSAGE in session.windows() and focus() == MESSAGE,
                           f"before {key}: Alt+I opened no message with the keyboard", session)
@@ -239,16 +228,18 @@ class KeysOnWayland(unittest.TestCase):
                 self.wait(lambda: MESSAGE not in session.windows(),
                           f"{key} did not reach the message after a click on the window", session)
             # Alt+S, with "Sortieren" greyed, ends the program from the window.
+            self.wait(lambda: focus() == TITLE, "after Escape: the window never had the keyboard "
+                                                "back", session)
             session.key("alt+s")
             try:
-                self.assertEqual(session.wait_for_exit(process, timeout=5), 0)
+                self.assertEqual(session.wait_for_exit(process), 0)
             except TimeoutError:
                 self.fail("after Escape: Alt+S did not end the program; the keyboard is on "
                           f"{focus()!r}")
 
     def wait(self, condition, failure, session):
         try:
-            wait_for(condition, failure, timeout=5)
+            wait_for(condition, failure)
         except TimeoutError:
             self.fail(f"{failure}; the keyboard is on {keyboard_focus(session.output())!r}, "
                       f"the windows are {session.windows()}")

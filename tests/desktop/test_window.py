@@ -5,16 +5,16 @@ import os
 import subprocess
 import unittest
 
-from xsession import TITLE, XSession, wait_for
+from design import BUTTONS, DESIGN_DPI, TITLE, middle
+from xsession import XSession, wait_for
 
 PROGRAM = os.environ["KALVERO_PROGRAM"]
-DESIGN_DPI = 120
 
-# Centres of the buttons in the window's design, in pixels at 120 dpi.
-ERZEUGEN = (268, 143)
-SORTIEREN = (268, 183)
-INFORMATION = (268, 250)
-SCHLIESSEN = (268, 290)
+# The middles of the buttons in the window's design.
+ERZEUGEN = middle(BUTTONS["BitBtnErzeugen"])
+SORTIEREN = middle(BUTTONS["BitBtnBubbleSort"])
+INFORMATION = middle(BUTTONS["BitBtnInformation"])
+SCHLIESSEN = middle(BUTTONS["BitBtnSchliessen"])
 
 
 class WindowSession(unittest.TestCase):
@@ -60,7 +60,7 @@ class Closing(WindowSession):
         self.assert_ends_with_success()
 
     def test_window_manager_close(self):
-        self.session.run("wmctrl", "-i", "-c", self.window)
+        self.session.close_window(self.window)
         self.assert_ends_with_success()
 
     def test_alt_s_while_sortieren_is_greyed(self):

@@ -16,65 +16,40 @@ time: every wait polls for the state it waits for, up to a deadline.
 import multiprocessing
 import os
 import re
-import shutil
 import socket
 import subprocess
-import tempfile
 import traceback
 
-from xsession import DEADLINE, XSession, end, lock_holder, start_bus, wait_for
+from session import DEADLINE, Session, wait_for
+from xquery import XDisplay
+from xsession import XSession, lock_holder
 
 # The runtime folder is the session's own, so this name is free in it.
 SOCKET = "wayland-0"
 
 
-class WestonSession:
+class WestonSession(Session):
+    prefix = "kalvero-wayland-"
+    session_type = "wayland"
+
     def __init__(self, xwayland=False, width=1024, height=768, scale=1):
         """scale: the output's scale, device pixels to a surface pixel."""
         self.width = width
         self.scale = scale
         self.height = height
-        self.processes = []
         self.display = None
         self._x_session = None
-        self.home = tempfile.mkdtemp(prefix="kalvero-wayland-")
-        self.env = dict(os.environ)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
-                     "QT_FONT_DPI", "QT_SCALE_FACTOR", "DBUS_SESSION_BUS_ADDRESS",
-                     "SESSION_MANAGER"):
-            self.env.pop(name, None)
-        self.runtime = os.path.join(self.home, "runtime")
-        os.mkdir(self.runtime, 0o700)
-        self.env.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
-                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                        XDG_SESSION_TYPE="wayland",
-                        # The accessibility bus keeps its switch in the
-                        # settings; held in memory, they need no settings
-                        # service on the bus.
-                        GSETTINGS_BACKEND="memory")
+        # The bus starts nothing on demand; the accessibility bus is started
+        # by hand.
+        super().__init__()
+        # The accessibility bus keeps its switch in the settings; held in
+        # memory, they need no settings service on the bus.
+        self.env["GSETTINGS_BACKEND"] = "memory"
         try:
-            self._start_bus()
             self._start_compositor(xwayland)
         except BaseException:
             self.close()
             raise
-
-    # -- processes ---------------------------------------------------------
-
-    def spawn(self, *command, env=None, **options):
-        process = subprocess.Popen(command, env=env or self.env, stdin=subprocess.DEVNULL,
-                                   **options)
-        self.processes.append(process)
-        return process
-
-    def run(self, *command, input=None, check=True, timeout=DEADLINE):
-        return subprocess.run(command, env=self.env, input=input, text=True, check=check,
-                              capture_output=True, timeout=timeout).stdout
-
-    def _start_bus(self):
-        # The bus starts nothing on demand; the accessibility bus is started
-        # by hand.
-        _, self.env["DBUS_SESSION_BUS_ADDRESS"] = start_bus(self.spawn, self.home)
 
     def _backend(self):
         """The compositor's backend and shell, and its environment."""
@@ -83,7 +58,13 @@ class WestonSession:
     def _start_compositor(self, xwayland):
         self.log = os.path.join(self.home, "weston.log")
         backend, environment = self._backend()
-        command = ["weston", *backend, "--use-pixman", "--no-config", f"--socket={SOCKET}",
+        # Keys do not repeat: on a busy machine a key's release may reach
+        # the program long after its press, and a repeated Return would
+        # press on where the first one was meant.
+        config = os.path.join(self.home, "weston.ini")
+        with open(config, "w", encoding="utf-8") as text:
+            text.write("[keyboard]\nrepeat-rate=0\n")
+        command = ["weston", *backend, "--use-pixman", f"--config={config}", f"--socket={SOCKET}",
                    f"--width={self.width}", f"--height={self.height}", "--idle-time=0",
                    f"--log={self.log}", f"--scale={self.scale}"]
         if xwayland:
@@ -126,16 +107,23 @@ class WestonSession:
             return ""
 
     def close(self):
-        end(self.processes)
+        super().close()
         if self._x_session is not None:
             self._x_session.close()
-        shutil.rmtree(self.home, ignore_errors=True)
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_):
-        self.close()
+    def x_windows(self, pid):
+        """The process's viewable windows on Xwayland, by title, each as its
+        id, WM_CLASS and the window it is a dialog of (with that window's
+        title). Asked on a connection of its own, which the call closes."""
+        with XDisplay(self.display) as x:
+            found = {}
+            for window in x._viewable():
+                title = x.name(window)
+                if title and x.pid(window.id) == pid:
+                    owner = x.transient_for(window.id)
+                    found[title] = {"id": window.id, "class": x.strings(window.id, "WM_CLASS"),
+                                    "transient for": owner and (int(owner), x.name(owner))}
+            return found
 
     # -- the program -------------------------------------------------------
 
@@ -170,27 +158,51 @@ class WestonWithInput(WestonSession):
         environment = dict(self.env, DISPLAY=self._x_session.display)
         return ["--backend=x11-backend.so", "--shell=kiosk-shell.so", "--debug"], environment
 
-    def hands(self, *arguments):
-        """xdotool on Weston's X display."""
-        self._x_session.run("xdotool", *arguments)
-
     def click(self, x, y):
         """Clicks at a point of Weston's screen. Weston follows the X pointer
         by its moves: from the far corner to the near one it stops at its own
         corner, and from there on both pointers stand on the same pixel."""
-        self.hands("mousemove", str(self.width - 1), str(self.height - 1), "mousemove", "0", "0",
-                   "mousemove", str(x), str(y), "click", "1")
+        hands = self._x_session
+        hands.point_at(self.width - 1, self.height - 1)
+        hands.point_at(0, 0)
+        hands.point_at(x, y)
+        hands.run("xdotool", "click", "1")
 
     def key(self, key):
-        self.hands("key", key)
+        """Types a key, or Alt with a key ("alt+s"). Weston takes Alt's state
+        from the X server's news of it, which on a busy machine can come
+        after the key typed with it; so Alt is held until the program has
+        been told of it (the program's log, WAYLAND_DEBUG=client), and only
+        then is the key typed."""
+        hands = self._x_session
+        if not key.startswith("alt+"):
+            hands.run("xdotool", "key", key)
+            return
+        hands.run("xdotool", "keydown", "alt")
+        try:
+            wait_for(lambda: held_modifiers(self.output()) & ALT, "Alt to reach the program")
+            hands.run("xdotool", "key", key.removeprefix("alt+"))
+        finally:
+            hands.run("xdotool", "keyup", "alt")
 
     def windows(self):
         """The windows Weston shows, by title: x, y, width, height."""
-        graph = self.run("weston-debug", "scene-graph", timeout=5)
+        graph = self.run("weston-debug", "scene-graph")
         return {title: (int(x), int(y), int(right) - int(x), int(bottom) - int(y))
                 for title, x, y, right, bottom in re.findall(
                     r"top-level window '(.*)' of .*\):\n\s+position: \((-?\d+), (-?\d+)\) -> "
                     r"\((-?\d+), (-?\d+)\)", graph)}
+
+
+# Alt's bit among the modifiers a Wayland keyboard reports (XKB's Mod1).
+ALT = 8
+
+
+def held_modifiers(output):
+    """The modifiers held down, as the program was last told of them
+    (wl_keyboard.modifiers), from what WAYLAND_DEBUG=client logs."""
+    found = re.findall(r"wl_keyboard@\d+\.modifiers\(\d+, (\d+),", output)
+    return int(found[-1]) if found else 0
 
 
 def keyboard_focus(output):

@@ -1,66 +1,28 @@
 """A real X session for the built program: Xvfb on a free display of its own,
-a screen of any size, split into monitors where asked, a window manager
-(openbox, twm, icewm, fluxbox, or none, also one started later), a session bus
-of its own, the program started as a user starts it, and xdotool for the
-user's hands.
+a screen of any size, split into monitors where asked, a window manager (any
+of windowmanagers.WINDOW_MANAGERS, or none, also one started later), a session
+bus of its own, the program started as a user starts it, and the user's
+hands: keys, clicks, drags and moves, through xdotool.
 
 Everything started here is ended by its process id. Nothing sleeps for a fixed
 time: every wait polls for the state it waits for, up to a deadline; that
 something does not happen is shown by a round trip through the program and
-the window manager after its cause (round_trip). The round trips and the
-pictures of windows talk to the X server through python3-xlib.
+the window manager after its cause (round_trip). What the session looks at
+(windows, their places, frames and properties, the focus, pictures) it asks
+the X server itself through python3-xlib, on a connection of its own.
 """
 
 import os
-import re
 import select
-import shutil
-import signal
 import socket
 import struct
 import subprocess
-import tempfile
 import time
 
-TITLE = "Kalvero (V1.0)"
-DEADLINE = 20.0
-
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir={folder}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
-
-# twm as the tests run it. Windows without a position of their own go
-# somewhere at once instead of waiting for the user to drag out their place;
-# the program gives its own. A window being dragged moves with the pointer,
-# and twm never grabs the server, which would stop every other client until
-# the drag ends. Xvfb may lack the core font "variable" that twm takes by
-# default, and twm gives up without it.
-TWM_CONFIG = """RandomPlacement
-OpaqueMove
-NoGrabServer
-BorderWidth 2
-TitleFont "fixed"
-ResizeFont "fixed"
-MenuFont "fixed"
-IconFont "fixed"
-IconManagerFont "fixed"
-"""
-
-# The window managers a session can have: whether each announces its frame
-# on the window (_NET_FRAME_EXTENTS) and takes the EWMH requests, such as
-# _NET_ACTIVE_WINDOW, that xdotool's windowactivate sends.
-WINDOW_MANAGERS = {"openbox": True, "twm": False, "icewm": True, "fluxbox": True,
-                   "scripted": False}
+from design import TITLE
+from session import BUS_CONFIG, DEADLINE, Session, end, start_bus, wait_for
+from windowmanagers import OPENBOX_SETTINGS, TWM_SETTINGS, WINDOW_MANAGERS
+from xquery import XQueries
 
 # The X servers' locks and sockets, as every X server and client on the
 # machine finds them.
@@ -69,60 +31,15 @@ SOCKET = "/tmp/.X11-unix/X{}"
 # Where the search for a free display starts: above those a person's own
 # servers take.
 FIRST_DISPLAY = 20
+# How many round trips a window that is not where it belongs must stay
+# unchanged through to count as settled there: the program answers the
+# frame's news in a turn of its event loop of its own, and a window manager
+# may build a frame in steps of its own.
+SETTLED = 3
 
-
-# Debian's openbox settings, which a session's own start from.
-OPENBOX_SETTINGS = "/etc/xdg/openbox/rc.xml"
-
-
-def start_bus(spawn, folder, services=False):
-    """Starts a session bus of a session's own with spawn(), listening in the
-    folder; without services it starts nothing on demand. Returns the bus's
-    process and its address."""
-    if services:
-        config = "--session"
-    else:
-        path = os.path.join(folder, "bus.conf")
-        with open(path, "w", encoding="utf-8") as text:
-            text.write(BUS_CONFIG.format(folder=folder))
-        config = f"--config-file={path}"
-    read_end, write_end = os.pipe()
-    bus = spawn("dbus-daemon", config, "--nofork", "--nosyslog", f"--print-address={write_end}",
-                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as announcement:
-        address = announcement.readline().strip()
-    if not address:
-        raise RuntimeError("the session bus did not start")
-    return bus, address
-
-
-def end(processes):
-    """Ends the processes a session started, the last started first, each by
-    its process id: politely, and by force after five seconds."""
-    for process in reversed(processes):
-        if process.stdout:
-            process.stdout.close()
-        if process.poll() is None:
-            process.send_signal(signal.SIGTERM)
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-    processes.clear()
-
-
-def wait_for(condition, what, timeout=DEADLINE, interval=0.01):
-    """Polls condition() until it returns something true, and returns that."""
-    end = time.monotonic() + timeout
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > end:
-            raise TimeoutError(f"timed out waiting for {what}")
-        time.sleep(interval)
+__all__ = ["BUS_CONFIG", "DEADLINE", "OPENBOX_SETTINGS", "TITLE", "TWM_SETTINGS",
+           "WINDOW_MANAGERS", "Monitor", "Picture", "XSession", "end", "lock_holder", "start_bus",
+           "wait_for"]
 
 
 def display_taken(number):
@@ -165,7 +82,9 @@ class Monitor:
         return f"{self.name or 'monitor'} {self.width}x{self.height}+{self.x}+{self.y}{primary}"
 
 
-class XSession:
+class XSession(Session, XQueries):
+    session_type = "x11"
+
     def __init__(self, dpi=96, width=1024, height=768, window_manager=True,
                  bus_services=False, monitors=None, settings_manager=False, window_scale=None):
         """monitors: the RandR monitors the screen is split into, as Monitor
@@ -179,25 +98,18 @@ class XSession:
         self.window_scale = window_scale
         self.width = width
         self.height = height
-        self.processes = []
         self.window_manager = None
         self.window_manager_name = None
         self._x = None
         self._root = None
         self._redirected = set()
         self._settings_owner = None
-        self.home = tempfile.mkdtemp(prefix="kalvero-session-")
-        self.env = dict(os.environ)
-        for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_FONT_DPI", "QT_SCALE_FACTOR",
-                     "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"):
-            self.env.pop(name, None)
-        runtime = os.path.join(self.home, "runtime")
-        os.mkdir(runtime, 0o700)
-        self.env.update(HOME=self.home, XDG_RUNTIME_DIR=runtime,
-                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+        super().__init__(bus_services)
         try:
-            self._start_bus(bus_services)
             self._start_server()
+            # Keys do not repeat: on a busy machine the release of a key that
+            # xdotool types may come later than the server's repeat delay.
+            self.run("xset", "r", "off")
             self.run("xrdb", "-merge", input=f"Xft.dpi: {dpi}\n")
             self._set_monitors(monitors)
             if settings_manager or window_scale is not None:
@@ -266,25 +178,6 @@ class XSession:
         self._settings_serial += 1
         self._publish_settings()
 
-    # -- processes ---------------------------------------------------------
-
-    def spawn(self, *command, **options):
-        process = subprocess.Popen(command, env=self.env, stdin=subprocess.DEVNULL, **options)
-        self.processes.append(process)
-        return process
-
-    def run(self, *command, input=None, check=True, timeout=DEADLINE):
-        return subprocess.run(command, env=self.env, input=input, text=True, check=check,
-                              capture_output=True, timeout=timeout).stdout
-
-    def _start_bus(self, services):
-        # Without services, the session bus starts nothing on demand: a
-        # program asking for the accessibility bus is told at once that there
-        # is none, instead of waiting, on a busy machine for many seconds,
-        # for one to be launched.
-        self.bus, self.env["DBUS_SESSION_BUS_ADDRESS"] = start_bus(self.spawn, self.home,
-                                                                   services)
-
     def _start_server(self):
         """Starts Xvfb on the first display that no X server holds. Xvfb takes
         the display's lock itself, and gives up where another server has taken
@@ -341,6 +234,7 @@ class XSession:
             raise ValueError(f"no window manager {name!r}")
         if self.window_manager is not None:
             raise RuntimeError(f"the session has {self.window_manager_name} already")
+        manager = WINDOW_MANAGERS[name]
         if name == "scripted":
             # The tests' own, in this process, driven by the test's steps.
             from scriptedwm import ScriptedWindowManager
@@ -349,81 +243,66 @@ class XSession:
             self.window_manager_name = name
             self.window_manager_round_trip()
             return
-        if name == "twm":
-            config = os.path.join(self.home, "twmrc")
+        for helper in manager.helpers:
+            self.spawn(helper, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        config = os.path.join(self.home, f"{name}.conf")
+        if manager.settings:
             with open(config, "w", encoding="utf-8") as text:
-                text.write(TWM_CONFIG)
-            self.window_manager = self.spawn("twm", "-f", config, stdout=subprocess.DEVNULL,
-                                             stderr=subprocess.DEVNULL)
-            # twm names itself nowhere. What makes it the window manager is that
-            # it holds the redirection of the root window's children: from then
-            # on every window that asks to be mapped or moved waits for twm. The
-            # server tells which events anyone selects on the root window; no
-            # client but the window manager selects that one.
-            ready = lambda: "SubstructureRedirect" in self.run("xwininfo", "-root", "-events",
-                                                                check=False)
-        else:
-            if name == "openbox":
-                # The system's settings, less the animation of minimise and
-                # restore: a window that is restored slides back to its place
-                # for a moment, and where it stands during that says nothing.
-                with open(OPENBOX_SETTINGS, encoding="utf-8") as text:
-                    settings = text.read().replace("<animateIconify>yes</animateIconify>",
-                                                   "<animateIconify>no</animateIconify>")
-                config = os.path.join(self.home, "openbox.xml")
-                with open(config, "w", encoding="utf-8") as text:
-                    text.write(settings)
-                command = ["openbox", "--sm-disable", "--config-file", config]
-            elif name == "icewm":
-                # icewm alone, with its task bar, as its defaults have it;
-                # without the session that would start a background and a
-                # tray beside it.
-                command = ["icewm"]
-            else:
-                # fluxbox with the defaults it writes into the session's home.
-                command = ["fluxbox"]
-            self.window_manager = self.spawn(*command, stdout=subprocess.DEVNULL,
-                                             stderr=subprocess.DEVNULL)
-            # Each names itself early in its start and works out the work
-            # area last; windows mapped before that can go unmanaged on a
-            # busy machine.
-            ready = lambda: ("window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
-                                                     check=False)
-                             and "_NET_WORKAREA(CARDINAL) =" in self.run(
-                                 "xprop", "-root", "_NET_WORKAREA", check=False))
+                text.write(manager.settings(config))
+        self.window_manager = self.spawn(
+            *(part.format(config=config) for part in manager.command),
+            env=dict(self.env, **manager.environment),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.window_manager_name = name
+        # What makes it the window manager is that it holds the redirection
+        # of the root window's children: from then on every window that asks
+        # to be mapped or moved waits for it. Those that speak EWMH name
+        # themselves early in their start and work out the work area last;
+        # windows mapped before that can go unmanaged on a busy machine.
+        ready = lambda: self.redirected_root() and all(
+            self.cardinals(self.root(), name) for name in manager.ready)
         try:
             wait_for(lambda: self.window_manager.poll() is None and ready(), "the window manager")
         except TimeoutError as timeout:
             if self.window_manager.poll() is not None:
                 raise RuntimeError(f"{name} ended with {self.window_manager.returncode}") from None
             raise timeout
-        # Both go on setting up after that (openbox grabs its keys after it
+        # They go on setting up after that (openbox grabs its keys after it
         # has worked out the work area, and Alt+F4 pressed before goes to the
         # window); a request answered from the window manager's event loop
         # comes back only once all of that is done.
         self.window_manager_round_trip()
 
     @property
+    def manager(self):
+        """What the tests know of the session's window manager, or None."""
+        return WINDOW_MANAGERS.get(self.window_manager_name)
+
+    @property
     def announces_frames(self):
         """Whether the window manager announces the frame it puts around a
-        window, and takes EWMH requests."""
-        return WINDOW_MANAGERS.get(self.window_manager_name, False)
+        window."""
+        return bool(self.manager and self.manager.announces)
+
+    @property
+    def takes_ewmh(self):
+        """Whether the window manager takes EWMH requests and keeps count of
+        the active window."""
+        return bool(self.manager and self.manager.ewmh)
 
     def close(self):
         if self.window_manager_name == "scripted":
             self.window_manager.close()
+        elif self.manager and self.manager.killed and self.window_manager.poll() is None:
+            self.window_manager.kill()
+            self.window_manager.wait()
         if self._x is not None:
-            self._x.close()
+            try:
+                self._x.close()
+            except Exception:
+                pass  # the server has gone already
             self._x = None
-        end(self.processes)
-        shutil.rmtree(self.home, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_):
-        self.close()
+        super().close()
 
     # -- the program -------------------------------------------------------
 
@@ -435,24 +314,12 @@ class XSession:
             window = self.wait_for_window(title, pid=process.pid)
         except TimeoutError as timeout:
             state = "running" if process.poll() is None else f"ended with {process.returncode}"
-            windows = self.run("xdotool", "search", "--name", ".", check=False).split()
-            names = [self.run("xprop", "-id", w, "WM_NAME", "_NET_WM_PID", "WM_STATE",
-                              check=False).replace("\n", " ")
-                     + re.sub(r"\s+", " ", self.run("xwininfo", "-id", w, check=False))[-300:]
-                     for w in windows]
             manager = getattr(self, "window_manager", None)
             manager = "none" if manager is None else ("running" if manager.poll() is None
                                                       else f"ended with {manager.returncode}")
             raise TimeoutError(f"{timeout}: the program is {state}; the window manager is "
-                               f"{manager}; windows: {names}") from None
+                               f"{manager}; windows: {self.describe_windows()}") from None
         return process, window
-
-    def windows(self, title, pid=None):
-        command = ["xdotool", "search", "--all", "--onlyvisible"]
-        if pid is not None:
-            command += ["--pid", str(pid)]
-        command += ["--name", "^" + re.escape(title) + "$"]
-        return self.run(*command, check=False).split()
 
     def wait_for_window(self, title, pid=None):
         return wait_for(lambda: (self.windows(title, pid) or [None])[0], f"the window {title!r}")
@@ -470,92 +337,6 @@ class XSession:
         return process.returncode
 
     # -- looking -----------------------------------------------------------
-
-    def client_geometry(self, window):
-        """The window's client area on the screen: x, y, width, height."""
-        info = self.run("xwininfo", "-id", window)
-        value = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
-        return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
-                value("Width"), value("Height"))
-
-    def frame_extents(self, window):
-        """left, right, top, bottom of the window manager's frame, or None."""
-        extents = self.cardinals(window, "_NET_FRAME_EXTENTS")
-        return tuple(extents) if len(extents) == 4 else None
-
-    def _values(self, window, name):
-        """The values of a property of the window as xprop lists them; none
-        where it is not set."""
-        found = re.search(r"= (.*)", self.run("xprop", "-id", window, name, check=False))
-        return [value for value in found.group(1).split(", ") if value] if found else []
-
-    def atoms(self, window, name):
-        """The names in an atom list property of the window, such as
-        _NET_WM_STATE or _NET_WM_ALLOWED_ACTIONS."""
-        return set(self._values(window, name))
-
-    def cardinals(self, window, name):
-        """The numbers of a property of the window, such as _MOTIF_WM_HINTS."""
-        return [int(n, 0) for n in self._values(window, name)]
-
-    def size_hints(self, window):
-        """The window's WM_NORMAL_HINTS as xprop words them: {"minimum size":
-        (width, height), ...}."""
-        text = self.run("xprop", "-id", window, "WM_NORMAL_HINTS", check=False)
-        return {name: (int(width), int(height)) for name, width, height in
-                re.findall(r"program specified (\w+ size): (\d+) by (\d+)", text)}
-
-    def mapped_descendants(self, window, name=None):
-        """The mapped windows inside the window, depth first, as (id, name):
-        a window manager's own windows, such as its buttons, where it names
-        them. With a name, only those of that name."""
-        from Xlib import X
-
-        found = []
-        pending = [self._xlib().create_resource_object("window", int(window))]
-        while pending:
-            for child in pending.pop().query_tree().children:
-                if child.get_attributes().map_state != X.IsViewable:
-                    continue
-                child_name = child.get_wm_name()
-                if name is None or child_name == name:
-                    found.append((str(child.id), child_name))
-                pending.append(child)
-        return found
-
-    def children(self, window):
-        """The windows inside the window, mapped or not."""
-        target = self._xlib().create_resource_object("window", int(window))
-        return [str(child.id) for child in target.query_tree().children]
-
-    def root(self):
-        if self._root is None:
-            info = self.run("xwininfo", "-root", "-int")
-            self._root = re.search(r"Window id: (\d+)", info).group(1)
-        return self._root
-
-    def parent(self, window):
-        """The window that holds the window, or None for the root window."""
-        info = self.run("xwininfo", "-tree", "-id", window)
-        parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", info).group(1), 16)
-        return None if parent == 0 else str(parent)
-
-    def top_level(self, window):
-        """The child of the root window that holds the window: the window
-        manager's frame, or the window itself where no one framed it."""
-        while (parent := self.parent(window)) not in (self.root(), None):
-            window = parent
-        return window
-
-    def outer_geometry(self, window):
-        """The window on the screen with its border: x, y, width, height.
-        xwininfo's upper-left corner is the border's; its width and height
-        are the inside's."""
-        info = self.run("xwininfo", "-id", window)
-        value = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
-        border = value("Border width")
-        return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
-                value("Width") + 2 * border, value("Height") + 2 * border)
 
     def framed(self, window):
         """Whether the window manager, if there is one, has framed the window."""
@@ -580,61 +361,87 @@ class XSession:
     def drawn_frame_geometry(self, window):
         """The window with the frame the window manager has drawn around it,
         whatever it announces: the window's top-level ancestor, border and
-        all. x, y, width, height."""
+        all, less the invisible borders of a manager whose frame window holds
+        them (it then draws the frame it announces). x, y, width, height."""
+        if self.manager and self.manager.invisible_borders and self.frame_extents(window):
+            return self.frame_geometry(window)
         return self.outer_geometry(self.top_level(window))
 
-    def monitor_of(self, window):
-        """The monitor that holds the window, frame and all: the one that
-        holds most of it, the first of them where two hold as much."""
-        frame = self.frame_geometry(window)
+    def monitor_of(self, window, frame=None):
+        """The monitor that holds the window, frame and all (the frame
+        given, where it is): the one that holds most of it, the first of them
+        where two hold as much."""
+        frame = frame or self.frame_geometry(window)
+        if len(self.monitor_list) == 1:
+            return self.monitor_list[0]
         return max(self.monitor_list, key=lambda monitor: monitor.overlap(*frame))
 
     def free_area(self):
         """What the panels leave of the screen (_NET_WORKAREA, of the first
         desktop): x, y, width, height; the whole screen where no one tells."""
-        found = re.search(r"= (\d+), (\d+), (\d+), (\d+)",
-                          self.run("xprop", "-root", "_NET_WORKAREA", check=False))
-        return tuple(int(n) for n in found.groups()) if found else (0, 0, self.width,
-                                                                    self.height)
+        found = self.cardinals(self.root(), "_NET_WORKAREA")
+        return tuple(found[:4]) if len(found) >= 4 else (0, 0, self.width, self.height)
 
     def home_monitor(self):
         """Where a new window belongs: the primary monitor, or the first where
         none is primary."""
         return next((m for m in self.monitor_list if m.primary), self.monitor_list[0])
 
-    def centring_offset(self, window, monitor=None):
-        """How far the middle of the window, frame and all, stands from the
-        middle of the monitor (the one that holds the window unless told):
-        right and down are positive."""
-        x, y, width, height = self.frame_geometry(window)
-        monitor = monitor or self.monitor_of(window)
+    def centring_offset(self, window, monitor=None, drawn=False):
+        """How far the middle of the window, frame and all (the frame drawn,
+        where asked, else the one announced), stands from the middle of the
+        monitor (the one that holds the window unless told): right and down
+        are positive."""
+        x, y, width, height = frame = (self.drawn_frame_geometry if drawn
+                                       else self.frame_geometry)(window)
+        monitor = monitor or self.monitor_of(window, frame)
         return (x + width / 2 - (monitor.x + monitor.width / 2),
                 y + height / 2 - (monitor.y + monitor.height / 2))
 
-    def centred(self, window, monitor=None):
+    def centred(self, window, monitor=None, drawn=False):
         """Whether the window, frame and all, stands in the middle of the
-        monitor (the one that holds it unless told)."""
+        monitor (the one that holds it unless told), to a pixel."""
         if not self.framed(window):
             return False
-        return all(abs(offset) <= 1 for offset in self.centring_offset(window, monitor))
+        return all(abs(offset) <= 1 for offset in self.centring_offset(window, monitor, drawn))
 
-    def wait_until_centred(self, window, monitor=None, timeout=5):
+    def wait_until_settled(self, window, timeout=DEADLINE):
+        """Waits until the window is framed (where a window manager frames)
+        and stays where it is, frame and client area, through SETTLED round
+        trips: the program and the window manager have done placing it."""
+        state = lambda: (self.framed(window), self.frame_geometry(window),
+                         self.client_geometry(window))
+        end = time.monotonic() + timeout
+        seen = [state()]
+        while not (seen[0][0] and len(seen) > SETTLED and len(set(seen)) == 1):
+            if time.monotonic() > end:
+                raise TimeoutError(f"the window never settled in {timeout:g} s: its frame "
+                                   f"{seen[-1][1]}, framed {seen[-1][0]}")
+            self.round_trip(window)
+            seen = seen[-SETTLED:] + [state()]
+
+    def wait_until_centred(self, window, monitor=None, timeout=DEADLINE, drawn=False):
+        """Waits until the window stands centred, and fails once it has
+        settled elsewhere: framed or not, with its frame and client area
+        where they were before SETTLED round trips through the program and
+        the window manager (round_trip), each of which has done all that
+        either was asked meanwhile."""
         monitor = monitor or self.monitor_of(window)
-        try:
-            wait_for(lambda: self.centred(window, monitor), "the window to be centred",
-                     timeout=timeout)
-        except TimeoutError as timeout_error:
-            framed = "framed" if self.framed(window) else "not framed"
-            raise TimeoutError(
-                f"{timeout_error}: its frame {self.frame_geometry(window)} ({framed}) stands "
-                f"{self.centring_offset(window, monitor)} from the middle of the monitor "
-                f"{monitor}") from None
-
-    def transient_for(self, window):
-        """The window that the window is a dialog of (WM_TRANSIENT_FOR), or None."""
-        found = re.search(r"window id # (0x[0-9a-f]+)",
-                          self.run("xprop", "-id", window, "WM_TRANSIENT_FOR", check=False))
-        return str(int(found.group(1), 16)) if found else None
+        geometry = self.drawn_frame_geometry if drawn else self.frame_geometry
+        state = lambda: (self.framed(window), geometry(window), self.client_geometry(window))
+        end = time.monotonic() + timeout
+        seen = []
+        while not self.centred(window, monitor, drawn):
+            seen = seen[-SETTLED:] + [state()]
+            settled = len(seen) > SETTLED and len(set(seen)) == 1
+            if settled or time.monotonic() > end:
+                framed = "framed" if seen[-1][0] else "not framed"
+                how = "settled" if settled else f"was not centred in {timeout:g} s"
+                raise TimeoutError(
+                    f"the window {how}: its frame {seen[-1][1]} ({framed}) stands "
+                    f"{self.centring_offset(window, monitor, drawn)} from the middle of the "
+                    f"monitor {monitor}")
+            self.round_trip(window)
 
     def picture(self, window):
         """The window's client area as the program has drawn it, also where
@@ -773,7 +580,7 @@ class XSession:
             self.run("xdotool", "key", "--clearmodifiers", key)
 
     def activate(self, window):
-        if self.announces_frames:
+        if self.takes_ewmh:
             self.run("xdotool", "windowactivate", "--sync", window)
         else:
             self.run("xdotool", "windowraise", window, "windowfocus", "--sync", window)
@@ -786,7 +593,7 @@ class XSession:
     def restore(self, window):
         """Brings a minimised window back, as a task bar or twm's icon does,
         and waits until it is on the screen."""
-        if self.announces_frames:
+        if self.takes_ewmh:
             self.run("xdotool", "windowactivate", "--sync", window)
         else:
             self.run("xdotool", "windowmap", "--sync", window)
@@ -795,11 +602,30 @@ class XSession:
         """Clicks at a point of the window's client area."""
         self.run("xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1")
 
-    def focused(self):
-        return self.run("xdotool", "getwindowfocus", check=False).strip()
+    def point_at(self, x, y):
+        """Moves the pointer to a point of the screen."""
+        self.run("xdotool", "mousemove", str(x), str(y))
 
-    def active(self):
-        return self.run("xdotool", "getactivewindow", check=False).strip()
+    def drag(self, start, to):
+        """Drags with the first button from one point of the screen to
+        another, one step at a time: the window manager takes a drag in its
+        own steps, press, first motion (10 pixels up and left), motion and
+        release."""
+        self.point_at(*start)
+        self.run("xdotool", "mousedown", "1")
+        self.point_at(start[0] - 10, start[1] - 10)
+        self.point_at(*to)
+        self.run("xdotool", "mouseup", "1")
+
+    def move_window(self, window, x, y):
+        """Asks the window manager to move the window, as a user's tool does
+        (xdotool windowmove: a configure request of the window)."""
+        self.run("xdotool", "windowmove", window, str(x), str(y))
+
+    def close_window(self, window):
+        """Closes the window through the window manager, as its close button
+        does (_NET_CLOSE_WINDOW)."""
+        self.run("wmctrl", "-i", "-c", window)
 
     def wait_for_focus(self, window):
         """Waits until the window has the keyboard focus and, where the window
@@ -808,7 +634,7 @@ class XSession:
         from taking the focus on a busy machine; a user would then click it,
         and so does this. Without a window manager the window is given the
         focus at once, as no one else would give it."""
-        has_focus = lambda: self.focused() == window and (not self.announces_frames
+        has_focus = lambda: self.focused() == window and (not self.takes_ewmh
                                                           or self.active() == window)
         if self.window_manager is None and not has_focus():
             self.activate(window)
@@ -817,6 +643,10 @@ class XSession:
         except TimeoutError:
             self.activate(window)
             wait_for(has_focus, "the keyboard focus")
+        # Qt gives the keys it reads to the window it knows has the focus:
+        # once it has read the news of the focus.
+        for _ in range(3):
+            self.ping(window)
 
 
 class Picture:

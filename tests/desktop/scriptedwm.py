@@ -103,6 +103,12 @@ class ScriptedWindowManager:
         resized and hears of no configure, real or synthetic."""
         self._run(lambda: [self._redecorate(client, sides) for client in list(self._frames)])
 
+    @property
+    def invisible_borders(self):
+        """Whether a frame window of its holds borders left clear around the
+        frame it draws, which nobody sees."""
+        return any(any(clear) for _, _, clear in list(self._frames.values()))
+
     def frame_translucent(self, sides, clear):
         """Reparents every mapped window on the screen into a frame window
         with an alpha channel that holds a frame of the sides and, around it,

@@ -8,7 +8,6 @@ the density changed while the window is shown. Every case (set-up, desktop,
 density, what is looked at) runs in a session of its own; the cases are the
 tables DESKTOPS and DENSITY_CHANGES."""
 
-import functools
 import os
 import unittest
 
@@ -158,17 +157,6 @@ DESKTOPS = [
     ("i3", 120, "size centred message heading move"),
     ("i3", 192, "size centred message heading move"),
 ]
-
-# Rows that fail for a known fault of the program, as (test case, check),
-# each taken out once the program is mended:
-# metacity's frame window holds invisible borders around the frame it draws,
-# and the program centres the frame window, so the window and the message
-# stand 3 to 3.5 pixels above the middle.
-KNOWN_FAULTS = {
-    ("Metacity120", "centred"), ("Metacity120", "message"),
-    ("Metacity192", "centred"), ("Metacity192", "message"),
-}
-
 
 def coverage(picture, x, y, width, height):
     """How much ink each pixel of a rectangle holds, from 0 (the background
@@ -693,8 +681,8 @@ class Desktop(unittest.TestCase):
                   lambda sides: manager.frame_translucent(sides, clear), (0, 0, 37, 0)),
                  ("once only the frame announced changed", manager.reannounce, (0, 0, 48, 0))]
         self.centred_after_each(steps, scale)
-        drawn = self.session.drawn_frame_geometry(self.window)
-        self.assertNotEqual(drawn, self.session.frame_geometry(self.window),
+        holder = self.session.outer_geometry(self.session.top_level(self.window))
+        self.assertNotEqual(holder, self.session.frame_geometry(self.window),
                             "the frame window holds no more than the frame announced")
 
     def framed_and_centred(self, sides):
@@ -921,12 +909,6 @@ for row in DENSITY_CHANGES:
 del row, name, case
 
 
-def known_fault(check):
-    """The check as a function of its own, which may be marked as failing
-    without marking every row that shares it."""
-    return functools.wraps(check)(lambda self: check(self))
-
-
 def desktop_case(window_manager, dpi, checks, setup=None):
     late = window_manager is not None and window_manager.startswith("late ")
     manager = window_manager.removeprefix("late ") if late else window_manager
@@ -936,10 +918,7 @@ def desktop_case(window_manager, dpi, checks, setup=None):
         + str(dpi)
     attributes = {"window_manager": manager, "late": late, "dpi": dpi, "setup": SETUPS[setup]}
     for check in checks.split():
-        test = getattr(Desktop, "check_" + check)
-        if (name, check) in KNOWN_FAULTS:
-            test = unittest.expectedFailure(known_fault(test))
-        attributes["test_" + check] = test
+        attributes["test_" + check] = getattr(Desktop, "check_" + check)
     return name, type(name, (Desktop,), attributes)
 
 

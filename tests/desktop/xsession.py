@@ -363,7 +363,11 @@ class XSession(Session, XQueries):
         whatever it announces: the window's top-level ancestor, border and
         all, less the invisible borders of a manager whose frame window holds
         them (it then draws the frame it announces). x, y, width, height."""
-        if self.manager and self.manager.invisible_borders and self.frame_extents(window):
+        # The tests' own window manager tells of the frames it draws itself.
+        borders = self.manager and self.manager.invisible_borders
+        if self.window_manager_name == "scripted":
+            borders = self.window_manager.invisible_borders
+        if borders and self.frame_extents(window):
             return self.frame_geometry(window)
         return self.outer_geometry(self.top_level(window))
 

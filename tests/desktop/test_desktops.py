@@ -615,24 +615,7 @@ class Desktop(unittest.TestCase):
         self.assertNotEqual(self.session.drawn_frame_geometry(self.window),
                             self.session.frame_geometry(self.window),
                             "the window manager drew the frame it announced")
-        monitor = self.session.home_monitor()
-
-        def offset():
-            x, y, width, height = self.session.drawn_frame_geometry(self.window)
-            return (x + width / 2 - (monitor.x + monitor.width / 2),
-                    y + height / 2 - (monitor.y + monitor.height / 2))
-
-        centred = lambda: all(abs(value) <= 1 for value in offset())
-        try:
-            wait_for(centred, "the window to be centred by its frame")
-        except TimeoutError:
-            self.fail(f"the window is not centred by the frame drawn around it: it stands "
-                      f"{offset()} from the middle by that frame, "
-                      f"{self.session.centring_offset(self.window, monitor)} by the frame "
-                      "announced")
-        self.session.round_trip(self.window)
-        self.assertTrue(centred(), f"the window left the middle again: it stands {offset()} "
-                                   "from it by the frame drawn around it")
+        self.assert_centred_by_drawn_frame("the window")
 
     def check_redecorated(self):
         # The frame changes alone, as when the window manager swaps its
@@ -663,7 +646,7 @@ class Desktop(unittest.TestCase):
 
         centred = lambda: all(abs(value) <= 1 for value in offset())
         try:
-            wait_for(centred, f"{what} to be centred by its frame", timeout=5)
+            wait_for(centred, f"{what} to be centred by its frame")
         except TimeoutError:
             self.fail(f"{what} is not centred by the frame drawn around it: it stands "
                       f"{offset()} from the middle by that frame, "

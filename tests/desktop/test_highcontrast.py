@@ -15,13 +15,12 @@ window) and the selected number are written to the test's error output for
 each step; Edges holds the edges to 3:1 in high contrast.
 """
 
-import os
 import sys
 import unittest
 
 import test_themes as themes
 from portal import Portal
-from xsession import XSession, wait_for
+from xsession import wait_for
 
 GNOME = ("org.gnome.desktop.a11y.interface", "high-contrast")
 CONTRAST = ("org.freedesktop.appearance", "contrast")
@@ -102,29 +101,15 @@ class HighContrast(themes.Themed):
     steps = ()
 
     def setUp(self):
-        self.session = XSession(dpi=self.dpi, width=1920, height=1080)
-        self.addCleanup(self.session.close)
-        for name in ("QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "XDG_CURRENT_DESKTOP",
-                     "KDE_FULL_SESSION", "KDE_SESSION_VERSION"):
-            self.session.env.pop(name, None)
+        self.prepare_session()
         self.desktop_window = QT_WINDOW
         if self.scheme:
-            folder = self.session.env["XDG_CONFIG_HOME"]
-            os.makedirs(folder, exist_ok=True)
-            with open(os.path.join(folder, "kdeglobals"), "w", encoding="utf-8") as text:
-                text.write(themes.kdeglobals(self.scheme))
-            self.session.env.update(KDE_FULL_SESSION="true", KDE_SESSION_VERSION="5",
-                                    XDG_CURRENT_DESKTOP="KDE")
             self.desktop_window = themes.SCHEMES[self.scheme]["Window"][0]
         self.portal = None
         if self.settings is not None:
             self.portal = Portal(self.session, portal_settings(self.settings))
             self.addCleanup(self.portal.close)
-        self.process, self.window = self.session.start(themes.PROGRAM)
-        self.session.wait_for_focus(self.window)
-        wait_for(lambda: self.session.framed(self.window), "the frame")
-        self.session.round_trip(self.window)
-        self.scale = self.design_scale()
+        self.start_program()
 
     def describe(self):
         return f"{self.id().split('.')[-2]}, step {self.step}"

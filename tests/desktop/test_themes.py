@@ -202,6 +202,11 @@ class Themed(unittest.TestCase):
     dpi = 96
 
     def setUp(self):
+        self.prepare_session()
+        self.start_program()
+
+    def prepare_session(self):
+        """A session of its own, in the row's colour scheme."""
         self.session = XSession(dpi=self.dpi, width=1920, height=1080)
         self.addCleanup(self.session.close)
         for name in ("QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "XDG_CURRENT_DESKTOP",
@@ -215,6 +220,8 @@ class Themed(unittest.TestCase):
             # As a Plasma session has it.
             self.session.env.update(KDE_FULL_SESSION="true", KDE_SESSION_VERSION="5",
                                     XDG_CURRENT_DESKTOP="KDE")
+
+    def start_program(self):
         self.process, self.window = self.session.start(PROGRAM)
         self.session.wait_for_focus(self.window)
         wait_for(lambda: self.session.framed(self.window), "the frame")
@@ -392,7 +399,7 @@ class Themed(unittest.TestCase):
         self.assertTrue(rows, f"the list shows no numbers, {self.describe()}")
         self.session.click(self.window, x + width // 2, y + inset + rows[0] + 2)
         wait_for(lambda: self.area(self.picture(), (x, y, width, height), inset) != numbers,
-                 "the number to show as selected", timeout=5)
+                 "the number to show as selected")
         inside = self.area(self.picture(), (x, y, width, height), inset)
         # The rows of the selection, which the style may shade from top to
         # bottom: where the list's background gave way to it.
@@ -443,7 +450,7 @@ class Themed(unittest.TestCase):
         rect = self.at_screen(BUTTONS[name])
         try:
             return wait_for(lambda: (lambda now: now if self.area(now, rect) != self.area(
-                before, rect) else None)(self.picture()), f"{what} on {name!r}", timeout=5)
+                before, rect) else None)(self.picture()), f"{what} on {name!r}")
         except TimeoutError as error:
             self.fail(f"{error}: {name!r} looks the same with the focus and without, "
                       f"{self.describe()}")

@@ -134,17 +134,6 @@ QImage shownGlyph(const TBitBtn *button, QIcon::Mode mode = QIcon::Normal)
         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QImage drawnArt(const QString &art, QSize size)
-{
-    QSvgRenderer renderer(QStringLiteral(":/glyphs/%1.svg").arg(art));
-    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(Qt::transparent);
-    QPainter painter(&drawn);
-    renderer.render(&painter);
-    painter.end();
-    return drawn;
-}
-
 // What in a picture's art the program could not recolour: a shape's own
 // colour or style, as "element attribute", and a colour in a style sheet
 // that is not one Qt reads, as "style property value".
@@ -195,6 +184,11 @@ QImage drawnFrom(const QByteArray &art, QSize size)
     renderer.render(&painter);
     painter.end();
     return drawn;
+}
+
+QImage drawnArt(const QString &name, QSize size)
+{
+    return drawnFrom(readArt(name), size);
 }
 
 // A palette as a desktop gives it: the window's, the buttons' and the lists'

@@ -112,8 +112,7 @@ class ScreenReader(unittest.TestCase):
         """Screen readers name the program by its accessible name; the window
         system keeps knowing it by its application id."""
         self.assertEqual(self.application.name, "Kalvero")
-        self.assertIn('"org.example.Kalvero"',
-                      self.session.run("xprop", "-id", self.window, "WM_CLASS"))
+        self.assertIn("org.example.Kalvero", self.session.strings(self.window, "WM_CLASS"))
 
     def test_one_application_also_where_the_theme_loads_gtk(self):
         """A Qt theme plug-in that loads GTK, as on GNOME, would load GTK's own

@@ -512,8 +512,7 @@ class Desktop(unittest.TestCase):
         self.assertEqual(desktop_lines, MESSAGE_LINES,
                          "the message on a large screen does not show its lines unwrapped")
         message = self.open_message()
-        self.session.round_trip(message)
-        bands = text_bands(self.session.picture(message))
+        bands = text_bands(settled_picture(self.session, message))
         self.assertGreater(len(bands), 1, "the message shows no lines of text")
         line = len(bands[-1])
         box = self.session.client_geometry(message)[3]
@@ -838,11 +837,20 @@ class DensityChange(Desktop):
         except TimeoutError:
             self.fail(f"{what} is {size()} at {dpi} dpi, where it starts at "
                       f"{(reference.width, reference.height)}")
-        self.session.round_trip(window)
-        picture = self.session.picture(window)
-        differing = [(x, y) for y in range(picture.height) for x in range(picture.width)
-                     if picture.rgb(x, y) != reference.rgb(x, y)]
-        if differing:
+        # The program draws in turns of its own, later on a busy machine.
+        last = [None]
+
+        def drawn_as_reference():
+            last[0] = picture = self.session.picture(window)
+            return all(picture.data[colour::4] == reference.data[colour::4]
+                       for colour in range(3))
+
+        try:
+            wait_for(drawn_as_reference, f"{what} to be drawn as at {dpi} dpi")
+        except TimeoutError:
+            picture = last[0]
+            differing = [(x, y) for y in range(picture.height) for x in range(picture.width)
+                         if picture.rgb(x, y) != reference.rgb(x, y)]
             xs, ys = zip(*differing)
             self.fail(f"{what} at {dpi} dpi is drawn otherwise than where the program starts "
                       f"at {dpi} dpi: {len(differing)} pixels differ, from {min(xs)},{min(ys)} "

@@ -793,6 +793,7 @@ class DensityChange(Desktop):
         self.process, self.window = self.session.start(PROGRAM)
         self.session.wait_until_centred(self.window)
         self.settled()
+        self.session.wait_for_focus(self.window)
         self.session.picture(self.window)
 
     def reference(self, dpi):
@@ -803,7 +804,7 @@ class DensityChange(Desktop):
         self.settled_window(window)
         # The window's picture is kept from here on, also where the message
         # covers it.
-        pictures = {"window": self.session.picture(window)}
+        pictures = {"window": settled_picture(self.session, window)}
         message = None
         if self.showing == "message":
             self.window, self.process = window, process
@@ -820,7 +821,11 @@ class DensityChange(Desktop):
         return pictures
 
     def settled_window(self, window):
+        """Waits until the window is framed and has the keyboard, as a new
+        window has once the window manager has got to it (later on a busy
+        machine): its focused button wears the focus mark only then."""
         wait_for(lambda: self.session.framed(window), "the frame")
+        self.session.wait_for_focus(window)
         self.session.round_trip(window)
 
     def frame_middle(self, window):

@@ -118,12 +118,15 @@ struct MotifHints
 
 // The windows that hold a window, from its parent up to the root's child,
 // each watched from now on for its own configures. One round trip for each.
+// The root is not watched here: the events the program asks of it are Qt's,
+// which a mask set here would replace.
 std::vector<Holder> holdersFrom(xcb_window_t parent)
 {
     xcb_connection_t *c = connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     std::vector<Holder> holders;
     const std::uint32_t watched = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    while (parent != XCB_WINDOW_NONE) {
+    while (parent != XCB_WINDOW_NONE && parent != root) {
         // Watched before it is looked at: a change after the look is told.
         xcb_change_window_attributes(c, parent, XCB_CW_EVENT_MASK, &watched);
         const auto geometryAsked = xcb_get_geometry(c, parent);

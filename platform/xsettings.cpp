@@ -19,15 +19,16 @@ constexpr std::uint8_t colourType = 2;
 
 template<typename Reply> using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
 
-xcb_atom_t atom(xcb_connection_t *connection, const QByteArray &name)
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t *connection, const QByteArray &name)
 {
-    const Owned<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection,
-                              xcb_intern_atom(connection, 1,
-                                              static_cast<std::uint16_t>(name.size()),
-                                              name.constData()),
-                              nullptr),
-        &std::free);
+    return xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()),
+                           name.constData());
+}
+
+xcb_atom_t atom(xcb_connection_t *connection, xcb_intern_atom_cookie_t asked)
+{
+    const Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, asked, nullptr),
+                                               &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -108,8 +109,11 @@ QByteArray publishedSettings()
     if (xcb_connection_has_error(connection.get()))
         return {};
     xcb_connection_t *x = connection.get();
-    const xcb_atom_t selection = atom(x, "_XSETTINGS_S" + QByteArray::number(screen));
-    const xcb_atom_t settings = atom(x, "_XSETTINGS_SETTINGS");
+    // Both names asked for at once: one round trip.
+    const auto selectionAsked = askAtom(x, "_XSETTINGS_S" + QByteArray::number(screen));
+    const auto settingsAsked = askAtom(x, "_XSETTINGS_SETTINGS");
+    const xcb_atom_t selection = atom(x, selectionAsked);
+    const xcb_atom_t settings = atom(x, settingsAsked);
     if (selection == XCB_ATOM_NONE || settings == XCB_ATOM_NONE)
         return {};
     const Owned<xcb_get_selection_owner_reply_t> owner(

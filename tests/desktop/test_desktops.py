@@ -862,10 +862,21 @@ class DensityChange(Desktop):
                       f"to {max(xs)},{max(ys)}")
 
     def assert_middle(self, window, what, middle, dpi):
-        now = self.frame_middle(window)
-        self.assertTrue(abs(now[0] - middle[0]) <= 1 and abs(now[1] - middle[1]) <= 1,
-                        f"{what} at {dpi} dpi has the middle of its frame at {now}, "
-                        f"before at {middle}")
+        """The window's frame has its middle where it had it before the
+        change. The window manager may take a new size before the move that
+        goes with it, the more so on a busy machine: the window is judged once
+        it has come to rest."""
+        now = [None]
+
+        def kept():
+            now[0] = self.frame_middle(window)
+            return abs(now[0][0] - middle[0]) <= 1 and abs(now[0][1] - middle[1]) <= 1
+
+        try:
+            wait_for(kept, f"{what} to keep its middle at {dpi} dpi")
+        except TimeoutError:
+            self.fail(f"{what} at {dpi} dpi has the middle of its frame at {now[0]}, "
+                      f"before at {middle}")
 
     def check_density_changes(self):
         if self.showing == "moved":

@@ -251,7 +251,9 @@ def message_size(factor):
             session.wait_for_focus(window)
             session.key("alt+i")
             message = session.wait_for_window("Informationen", pid=process.pid)
-            session.round_trip(message)
+            # The box is laid out in turns as it shows itself, each asking
+            # the server for its size: one reading could see a turn's.
+            session.wait_until_settled(message)
             MESSAGE_SIZES[factor] = session.client_geometry(message)[2:]
     return MESSAGE_SIZES[factor]
 

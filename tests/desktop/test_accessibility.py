@@ -440,12 +440,19 @@ class Scale(unittest.TestCase):
         middle = (target[0] + width / 2, target[1] + height / 2)
         self.wait_for_size(self.window, self.design_size(factor),
                            f"the window moved onto {monitor.name}")
-        self.session.round_trip(self.window)
-        x, y, width, height = self.session.frame_geometry(self.window)
-        now = (x + width / 2, y + height / 2)
-        self.assertTrue(all(abs(a - b) <= self.slack for a, b in zip(now, middle)),
-                        f"the window moved onto {monitor.name} and drawn anew has the middle "
-                        f"of its frame at {now}, where the move put it at {middle}")
+        # The window manager may take the new size before the move that goes
+        # with it: the middle is judged once the window has come to rest.
+        def frame_middle():
+            x, y, width, height = self.session.frame_geometry(self.window)
+            return (x + width / 2, y + height / 2)
+
+        try:
+            wait_for(lambda: all(abs(a - b) <= self.slack
+                                 for a, b in zip(frame_middle(), middle)),
+                     f"the window moved onto {monitor.name} to keep its middle")
+        except TimeoutError:
+            self.fail(f"the window moved onto {monitor.name} and drawn anew has the middle "
+                      f"of its frame at {frame_middle()}, where the move put it at {middle}")
         self.assertIs(self.session.monitor_of(self.window), monitor)
 
     def check_scale(self):

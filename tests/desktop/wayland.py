@@ -207,11 +207,18 @@ def held_modifiers(output):
 
 def keyboard_focus(output):
     """The title of the program's Wayland toplevel that has the keyboard, or
-    None, read from the events WAYLAND_DEBUG=client logs."""
+    None, read from the events WAYLAND_DEBUG=client logs. Qt takes the
+    keyboard's move in only once the compositor has answered a round trip
+    (wl_display.sync) that it asks for as the keyboard leaves or enters a
+    window: a key typed before the answer still goes by the window that had
+    the keyboard. Until then the toplevel has the keyboard by the compositor,
+    not yet by the program, and None is returned."""
     surfaces = {}  # xdg_surface id: wl_surface id
     titles = {}  # wl_surface id: title
     toplevel_surface = {}  # xdg_toplevel id: wl_surface id
     focus = None
+    syncs = set()  # round trips asked for and not yet answered
+    answered = True  # one has been answered since the keyboard last moved
     for line in output.splitlines():
         if found := re.search(r"get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\)",
                               line):
@@ -222,10 +229,16 @@ def keyboard_focus(output):
         elif found := re.search(r'-> xdg_toplevel@(\d+)\.set_title\("(.*)"\)$', line):
             titles[toplevel_surface.get(found.group(1))] = found.group(2)
         elif found := re.search(r"wl_keyboard@\d+\.enter\(\d+, wl_surface@(\d+),", line):
-            focus = found.group(1)
+            focus, answered = found.group(1), False
         elif re.search(r"wl_keyboard@\d+\.leave\(", line):
-            focus = None
-    return titles.get(focus)
+            focus, answered = None, False
+        elif found := re.search(r"-> wl_display@\d+\.sync\(new id wl_callback@(\d+)\)", line):
+            syncs.add(found.group(1))
+        elif (found := re.search(r"\] wl_callback@(\d+)\.done\(", line)) \
+                and found.group(1) in syncs:
+            syncs.discard(found.group(1))
+            answered = True
+    return titles.get(focus) if answered and not syncs else None
 
 
 def platforms(pid):

@@ -442,17 +442,13 @@ class Scale(unittest.TestCase):
                            f"the window moved onto {monitor.name}")
         # The window manager may take the new size before the move that goes
         # with it: the middle is judged once the window has come to rest.
-        def frame_middle():
-            x, y, width, height = self.session.frame_geometry(self.window)
-            return (x + width / 2, y + height / 2)
-
+        now = lambda: self.session.frame_middle(self.window)
         try:
-            wait_for(lambda: all(abs(a - b) <= self.slack
-                                 for a, b in zip(frame_middle(), middle)),
+            wait_for(lambda: all(abs(a - b) <= self.slack for a, b in zip(now(), middle)),
                      f"the window moved onto {monitor.name} to keep its middle")
         except TimeoutError:
             self.fail(f"the window moved onto {monitor.name} and drawn anew has the middle "
-                      f"of its frame at {frame_middle()}, where the move put it at {middle}")
+                      f"of its frame at {now()}, where the move put it at {middle}")
         self.assertIs(self.session.monitor_of(self.window), monitor)
 
     def check_scale(self):

@@ -828,10 +828,6 @@ class DensityChange(Desktop):
         self.session.wait_for_focus(window)
         self.session.round_trip(window)
 
-    def frame_middle(self, window):
-        x, y, width, height = self.session.frame_geometry(window)
-        return (x + width / 2, y + height / 2)
-
     def assert_drawn_as_at(self, window, what, reference, dpi):
         """The window is as large as, and drawn as, where the program starts
         at the density."""
@@ -866,16 +862,12 @@ class DensityChange(Desktop):
         change. The window manager may take a new size before the move that
         goes with it, the more so on a busy machine: the window is judged once
         it has come to rest."""
-        now = [None]
-
-        def kept():
-            now[0] = self.frame_middle(window)
-            return abs(now[0][0] - middle[0]) <= 1 and abs(now[0][1] - middle[1]) <= 1
-
+        now = lambda: self.session.frame_middle(window)
         try:
-            wait_for(kept, f"{what} to keep its middle at {dpi} dpi")
+            wait_for(lambda: all(abs(a - b) <= 1 for a, b in zip(now(), middle)),
+                     f"{what} to keep its middle at {dpi} dpi")
         except TimeoutError:
-            self.fail(f"{what} at {dpi} dpi has the middle of its frame at {now[0]}, "
+            self.fail(f"{what} at {dpi} dpi has the middle of its frame at {now()}, "
                       f"before at {middle}")
 
     def check_density_changes(self):
@@ -890,7 +882,7 @@ class DensityChange(Desktop):
             message = self.open_message()
             self.session.wait_until_centred(message)
             shown.append((message, "the message", "message"))
-        middles = {window: self.frame_middle(window) for window, _, _ in shown}
+        middles = {window: self.session.frame_middle(window) for window, _, _ in shown}
         for step, dpi in enumerate(self.changes, 1):
             self.session.set_density(dpi)
             for window, what, picture in shown:

@@ -402,6 +402,11 @@ class XSession(Session, XQueries):
         return (x + width / 2 - (monitor.x + monitor.width / 2),
                 y + height / 2 - (monitor.y + monitor.height / 2))
 
+    def frame_middle(self, window):
+        """The middle of the window, frame and all."""
+        x, y, width, height = self.frame_geometry(window)
+        return (x + width / 2, y + height / 2)
+
     def centred(self, window, monitor=None, drawn=False):
         """Whether the window, frame and all, stands in the middle of the
         monitor (the one that holds it unless told), to a pixel."""

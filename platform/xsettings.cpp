@@ -46,23 +46,23 @@ public:
     std::optional<std::int32_t> integer(const QByteArray &wanted)
     {
         at_ = 12;
-        const std::optional<std::uint32_t> count = card32(8);
+        const std::optional<std::uint32_t> count = card<std::uint32_t>(8);
         for (std::uint32_t i = 0; count && i < *count; ++i) {
-            const std::optional<std::uint16_t> nameLength = card16(at_ + 2);
+            const std::optional<std::uint16_t> nameLength = card<std::uint16_t>(at_ + 2);
             if (!nameLength || at_ + 4 + *nameLength > data_.size())
                 return std::nullopt;
             const auto type = static_cast<std::uint8_t>(data_.at(at_));
             const QByteArray name = data_.mid(at_ + 4, *nameLength);
             at_ += 4 + padded(*nameLength) + 4;
             if (type == integerType) {
-                const std::optional<std::uint32_t> value = card32(at_);
+                const std::optional<std::uint32_t> value = card<std::uint32_t>(at_);
                 if (!value)
                     return std::nullopt;
                 if (name == wanted)
                     return static_cast<std::int32_t>(*value);
                 at_ += 4;
             } else if (type == stringType) {
-                const std::optional<std::uint32_t> length = card32(at_);
+                const std::optional<std::uint32_t> length = card<std::uint32_t>(at_);
                 if (!length)
                     return std::nullopt;
                 at_ += 4 + padded(*length);
@@ -78,22 +78,14 @@ public:
 private:
     static qsizetype padded(qsizetype length) { return (length + 3) / 4 * 4; }
 
-    std::optional<std::uint16_t> card16(qsizetype at) const
+    // A number of the settings' byte order, where the data holds one at the
+    // place.
+    template<typename Card> std::optional<Card> card(qsizetype at) const
     {
-        if (at + 2 > data_.size())
+        if (at + static_cast<qsizetype>(sizeof(Card)) > data_.size())
             return std::nullopt;
         const uchar *bytes = reinterpret_cast<const uchar *>(data_.constData() + at);
-        return bigEndian_ ? qFromBigEndian<std::uint16_t>(bytes)
-                          : qFromLittleEndian<std::uint16_t>(bytes);
-    }
-
-    std::optional<std::uint32_t> card32(qsizetype at) const
-    {
-        if (at + 4 > data_.size())
-            return std::nullopt;
-        const uchar *bytes = reinterpret_cast<const uchar *>(data_.constData() + at);
-        return bigEndian_ ? qFromBigEndian<std::uint32_t>(bytes)
-                          : qFromLittleEndian<std::uint32_t>(bytes);
+        return bigEndian_ ? qFromBigEndian<Card>(bytes) : qFromLittleEndian<Card>(bytes);
     }
 
     const QByteArray data_;
